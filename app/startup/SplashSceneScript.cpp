@@ -1,0 +1,56 @@
+#include "app/startup/SplashSceneScript.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/SceneManager.h"
+
+using namespace engine;
+
+namespace {
+// Local time as "yyyy-MM-dd HH:mm:ss fff".
+std::string NowStamp() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d %03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    return buf;
+}
+}  // namespace
+
+void SplashSceneScript::Awake() { Log::Info("启动场景 Awake" + NowStamp()); }
+
+void SplashSceneScript::OnEnable() {
+    Log::Info("启动场景 OnEnable");
+    StartRoutine(DelayLoad());
+}
+
+void SplashSceneScript::Start() { StartRoutine(StartRoutineBody()); }
+
+Routine SplashSceneScript::StartRoutineBody() {
+    Log::Info("启动场景 Start");
+    co_await EndOfFrame();
+}
+
+Routine SplashSceneScript::DelayLoad() {
+    co_await Wait(0.1f);
+    Log::Info("加载主场景");
+    SceneManager::LoadScene("Earth1.1");
+}
+
+void EmptyScene::Update() {
+    if (Input::GetKeyDown(KeyCode::T)) Resources::UnloadUnusedAssets();
+    if (Input::GetKeyDown(KeyCode::P)) SceneManager::LoadScene("Earth1.1");
+}
+
+GLOBE_COMPONENT(SplashSceneScript, FIELD(tmp));
+GLOBE_COMPONENT(EmptyScene);

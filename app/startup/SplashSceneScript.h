@@ -1,0 +1,28 @@
+#pragma once
+// The splash scene's only job: hand over to the globe scene as soon as the engine is up.
+#include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+
+class SplashSceneScript : public engine::Behaviour {
+public:
+    // The splash label; set in the scene, read by nothing.
+    engine::Ref<engine::SceneObject> tmp;
+
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+    void Update() override {}
+    void Click() {}
+
+    engine::Routine DelayLoad();
+
+private:
+    engine::Routine StartRoutineBody();
+};
+
+// Developer scene: T releases unreferenced assets, P loads the globe scene.
+class EmptyScene : public engine::Behaviour {
+public:
+    void Start() override {}
+    void Update() override;
+};

@@ -1,0 +1,77 @@
+# Shared build helpers: warnings, sanitizers, and the test registration used by every folder.
+
+add_library(globe_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(globe_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+  if(GLOBE_WERROR)
+    target_compile_options(globe_warnings INTERFACE -Werror)
+  endif()
+endif()
+if(GLOBE_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# globe_library(name SOURCES ... DEPS ...): a static library of the engine or the app.
+function(globe_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE globe_warnings ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# globe_test(name LABEL unit|integration|render|e2e SOURCES ... DEPS ...)
+# One GoogleTest executable; its cases are registered with CTest one by one.
+function(globe_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  # A test whose sources are not all there yet is left out rather than breaking the configure.
+  foreach(src ${ARG_SOURCES})
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      message(WARNING "test ${name} left out: ${src} is missing")
+      return()
+    endif()
+  endforeach()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main globe_warnings)
+  target_compile_definitions(${name} PRIVATE
+    GLOBE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/data"
+    GLOBE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    GLOBE_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+include(GoogleTest)
+
+# globe_fuzz(name SOURCES ... DEPS ... [CORPUS dir]): a libFuzzer target plus a short CTest run of it.
+function(globe_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS;RUNS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set(_args -runs=${ARG_RUNS} -max_total_time=30 -rss_limit_mb=2048)
+  if(ARG_CORPUS)
+    # Copy the seed corpus so that the run may add to it without touching the source tree.
+    set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    add_test(NAME ${name}_short
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+              sh -c "mkdir -p '${_work}' && cp -r '${ARG_CORPUS}'/. '${_work}'/ && '$<TARGET_FILE:${name}>' ${_args} '${_work}'")
+  else()
+    add_test(NAME ${name}_short COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:${name}> ${_args})
+  endif()
+  set_tests_properties(${name}_short PROPERTIES LABELS fuzz TIMEOUT 120)
+endfunction()

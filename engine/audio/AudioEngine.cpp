@@ -1,0 +1,64 @@
+#include "engine/audio/AudioEngine.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+AudioEngine* g_current = nullptr;
+}
+
+AudioEngine::AudioEngine() : _mixer(kOutputRate, kMaxVoices) {}
+
+AudioEngine::~AudioEngine() {
+    Shutdown();
+    // Sources may outlive the engine; they go quiet instead of pointing at it.
+    std::vector<AudioSource*> sources = std::move(_sources);
+    _sources.clear();
+    for (AudioSource* source : sources) source->Detach();
+}
+
+AudioEngine* AudioEngine::Current() { return g_current; }
+
+bool AudioEngine::Init(bool useNullDevice) {
+    Shutdown();
+    bool ok = true;
+    if (!useNullDevice) {
+        auto sdl = std::make_unique<SdlAudioDevice>(_mixer);
+        std::string error;
+        if (sdl->Open(error)) {
+            Log::Info("audio: output opened (float stereo " + std::to_string(kOutputRate) + " Hz)");
+            _device = std::move(sdl);
+        } else {
+            Log::Error("audio: " + error + "; playing on the null device");
+            ok = false;
+        }
+    }
+    if (!_device) _device = std::make_unique<NullAudioDevice>(_mixer);
+    g_current = this;
+    return ok;
+}
+
+void AudioEngine::Update(float unscaledDeltaTime) {
+    for (AudioSource* source : _sources) source->Sync();
+    if (_device) _device->Advance(unscaledDeltaTime);
+    _mixer.CollectRetired();
+}
+
+void AudioEngine::Shutdown() {
+    // Closing the device waits for its callback, so nothing renders after this.
+    _device.reset();
+    _mixer.CollectRetired();
+    if (g_current == this) g_current = nullptr;
+}
+
+std::unique_ptr<AudioSource> AudioEngine::CreateSource() { return std::make_unique<AudioSource>(this); }
+
+void AudioEngine::Register(AudioSource* source) { _sources.push_back(source); }
+
+void AudioEngine::Unregister(AudioSource* source) {
+    _sources.erase(std::remove(_sources.begin(), _sources.end(), source), _sources.end());
+}
+
+}  // namespace engine

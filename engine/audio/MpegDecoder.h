@@ -1,0 +1,44 @@
+#pragma once
+// Incremental MPEG audio decoding into a ClipBuffer. Bytes go in as they arrive; every frame
+// that can be decoded is appended at once, so playback may start before the last byte.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class ClipBuffer;
+
+class MpegDecoder {
+public:
+    MpegDecoder();
+    ~MpegDecoder();
+    MpegDecoder(const MpegDecoder&) = delete;
+    MpegDecoder& operator=(const MpegDecoder&) = delete;
+
+    // Decodes what it can of the bytes so far. False once the stream has failed for good; the
+    // frames decoded before the failure stay in `out`.
+    bool Feed(std::span<const uint8_t> bytes, ClipBuffer& out);
+    // No more bytes will come. Sets the error when nothing playable was found or the stream
+    // stops short of its last frame.
+    void Finish(ClipBuffer& out);
+
+    bool Failed() const { return _failed; }
+    const std::string& Error() const { return _error; }
+
+private:
+    bool Drain(ClipBuffer& out);
+    void Fail(std::string message);
+    void RememberTail(std::span<const uint8_t> bytes);
+
+    struct Handle;
+    std::unique_ptr<Handle> _handle;
+    bool _failed = false;
+    std::string _error;
+    uint64_t _bytesFed = 0;
+    std::vector<uint8_t> _tail;
+};
+
+}  // namespace engine

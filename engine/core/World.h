@@ -1,0 +1,104 @@
+#pragma once
+// The live scene and the frame loop that drives it. Everything runs on the main thread; the
+// tree is never changed under a running walk: destroys are queued to the end of the frame.
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/routine/Routine.h"
+
+namespace engine {
+
+// Where other modules plug into the frame. The order is the frame order.
+enum class FramePhase {
+    Input,       // poll events, input state, gesture recognizers
+    Tweens,      // after timers
+    Pump,        // web requests and asset loads, their callbacks
+    Render,
+    AfterFrame,  // after deferred destroys: pending scene load
+    Count
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+    static void SetCurrent(World* w);
+
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Takes a detached tree into the world, under `parent` or as a root; its lifecycle starts.
+    SceneObject* Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent = nullptr, bool worldPositionStays = false);
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return _roots; }
+
+    // Copies an object (a template or a live object) with its components; references inside
+    // the copy point at the copy.
+    SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool worldPositionStays = false);
+    static std::unique_ptr<SceneObject> CloneDetached(const SceneObject& original);
+
+    // Deferred to the end of the frame. Works for objects and components.
+    void Destroy(SceneObject* obj);
+    void Destroy(Component* c);
+    // Right now: only for code that is not inside a walk of the tree (scene unloads, tests).
+    void DestroyImmediate(SceneObject* obj);
+    void DestroyAllRoots();
+
+    SceneObject* Find(std::string_view nameOrPath) const;
+
+    // One whole frame of `deltaSeconds` real time.
+    void Frame(float deltaSeconds);
+    int AddPhaseHook(FramePhase phase, std::function<void()> fn);
+    void RemovePhaseHook(int id);
+
+    RoutineScheduler& routines() { return _routines; }
+    // True while anything is pending that needs frames (routines, timers, queued work).
+    bool HasPendingWork() const;
+    int BehaviourCount() const;
+
+    // Lifecycle plumbing, called by SceneObject and Behaviour.
+    void RefreshTree(SceneObject* root);
+    void RefreshBehaviour(Behaviour* b);
+    void Register(Component* c);
+    void EnterWorld(SceneObject* root);
+
+private:
+    void RunStarts();
+    void RunUpdates(bool late);
+    void FlushDestroys();
+    void DestroyNow(SceneObject* obj);
+    void DestroyComponentNow(Component* c);
+    void Unregister(Component* c);
+    void CollectTree(SceneObject* root, std::vector<SceneObject*>& out);
+
+    std::vector<std::unique_ptr<SceneObject>> _roots;
+    std::vector<Behaviour*> _behaviours;  // registration order; null slots compacted after destroys
+    std::vector<SceneObject*> _destroyObjects;
+    std::vector<Component*> _destroyComponents;
+    struct Hook {
+        int id;
+        FramePhase phase;
+        std::function<void()> fn;
+    };
+    std::vector<Hook> _hooks;
+    int _nextHook = 1;
+    bool _needsCompact = false;
+    RoutineScheduler _routines;
+    World* _previous = nullptr;
+};
+
+// The view's code calls these without naming a world: they act on the current one.
+void Destroy(SceneObject* obj);
+void Destroy(Component* c);
+SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool worldPositionStays = false);
+template <class T>
+T* Instantiate(const T& componentOfOriginal, SceneObject* parent = nullptr, bool worldPositionStays = false) {
+    SceneObject* copy = Instantiate(*componentOfOriginal.gameObject(), parent, worldPositionStays);
+    return copy ? copy->template GetComponent<T>() : nullptr;
+}
+
+}  // namespace engine

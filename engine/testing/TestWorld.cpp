@@ -1,0 +1,55 @@
+#include "engine/testing/TestWorld.h"
+
+#include "engine/core/Time.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/tween/TweenManager.h"
+
+#ifndef GLOBE_PACKAGED_DATA_DIR
+#define GLOBE_PACKAGED_DATA_DIR "data"
+#endif
+
+namespace engine {
+
+std::string TestWorld::PackagedDataDir() { return GLOBE_PACKAGED_DATA_DIR; }
+
+TestWorld::TestWorld(std::string dataDir) {
+    if (dataDir.empty()) dataDir = PackagedDataDir();
+    Time::Reset();
+    Input::Reset();
+    SceneManager::Reset();
+    TweenManager::Default().KillAll(false);
+    SceneLoader::SetFolders(dataDir + "/scenes", dataDir + "/templates");
+    _world = std::make_unique<World>();
+    SceneManager::Install(*_world);
+    _world->AddPhaseHook(FramePhase::Input, [] { Input::BeginFrame(); });
+}
+
+TestWorld::~TestWorld() {
+    _world.reset();
+    TweenManager::Default().KillAll(false);
+    SceneManager::Reset();
+    Input::Reset();
+}
+
+void TestWorld::Step(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) _world->Frame(dt);
+}
+
+bool TestWorld::RunUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+    for (int i = 0; i < maxFrames; ++i) {
+        _world->Frame(dt);
+        if (done()) return true;
+    }
+    return false;
+}
+
+bool TestWorld::LoadScene(const std::string& name) { return SceneManager::LoadSceneImmediate(name); }
+
+void TestWorld::PressKey(KeyCode key) {
+    Input::FeedKey(key, true);
+    // Released before the frame after next, so the key is "down" in exactly one frame.
+    _world->routines().Invoke([key] { Input::FeedKey(key, false); }, 0.0f, this, {});
+}
+
+}  // namespace engine

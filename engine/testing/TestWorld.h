@@ -1,0 +1,42 @@
+#pragma once
+// The real engine, headless and deterministic: fixed 1/60 s frames, injected keys and touches,
+// a captured log. Scene and template files come from the packaged data folder.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+namespace engine {
+
+class TestWorld {
+public:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    // `dataDir` holds scenes/ and templates/; empty means the packaged data folder.
+    explicit TestWorld(std::string dataDir = {});
+    ~TestWorld();
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+
+    World& world() { return *_world; }
+    LogCapture& log() { return _log; }
+
+    void Step(int frames = 1, float dt = kFrame);
+    // Steps until `done` holds (checked after each frame); false when maxFrames ran out first.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 600, float dt = kFrame);
+    bool LoadScene(const std::string& name);
+
+    // Held down during the next frame only (down in one frame, up in the next).
+    void PressKey(KeyCode key);
+
+    static std::string PackagedDataDir();
+
+private:
+    LogCapture _log;
+    std::unique_ptr<World> _world;
+};
+
+}  // namespace engine

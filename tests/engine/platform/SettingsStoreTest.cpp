@@ -1,0 +1,262 @@
+#include "engine/platform/SettingsStore.h"
+
+#include "engine/core/Log.h"
+#include "tests/engine/platform/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#if __has_include(<nlohmann/json.hpp>)
+#include <nlohmann/json.hpp>
+#define GLOBE_HAVE_NLOHMANN 1
+#endif
+
+namespace fs = std::filesystem;
+using engine::LogCapture;
+using engine::SettingsStore;
+using platform_test::ReadFile;
+using platform_test::TempFolder;
+using platform_test::WriteFile;
+
+namespace {
+
+std::vector<fs::path> DamagedCopies(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(SettingsStore, ValuesPersistAcrossReopenIncludingDeletes) {
+    TempFolder tmp;
+    const fs::path file = tmp / "settings.json";
+    {
+        SettingsStore store(file);
+        EXPECT_FALSE(store.HasKey("_keyBgm"));
+        EXPECT_EQ(store.GetInt("_keyBgm", 7), 7);
+        EXPECT_FALSE(fs::exists(file)) << "reading alone must not create the file";
+
+        store.SetInt("_keyBgm", 1);
+        store.SetInt("_keySound", 0);
+        store.SetInt("negative", -2147483647 - 1);
+        store.SetInt("big", 2147483647);
+        store.SetInt("gone", 5);
+        store.DeleteKey("gone");
+        store.DeleteKey("never-there");
+    }
+    {
+        SettingsStore store(file);
+        EXPECT_EQ(store.GetInt("_keyBgm", 9), 1);
+        EXPECT_TRUE(store.HasKey("_keySound"));
+        EXPECT_EQ(store.GetInt("_keySound", 9), 0);
+        EXPECT_EQ(store.GetInt("negative"), -2147483647 - 1);
+        EXPECT_EQ(store.GetInt("big"), 2147483647);
+        EXPECT_FALSE(store.HasKey("gone"));
+        store.DeleteAll();
+    }
+    SettingsStore store(file);
+    EXPECT_FALSE(store.HasKey("_keyBgm"));
+    EXPECT_FALSE(fs::exists(tmp / "settings.json.tmp"));
+}
+
+TEST(SettingsStore, ArbitraryKeysRoundTripAndTheFileIsValidJson) {
+    TempFolder tmp;
+    const fs::path file = tmp / "settings.json";
+    const std::vector<std::string> keys = {
+        "_keyBgm", "", "with \"quotes\"", "back\\slash", "line\nbreak\ttab\r", std::string("\x01\x1f", 2),
+        std::string("nul\0inside", 10), "中文键", "🌍 globe", "/slash/", "{\"key\": 1}", "\\u0041",
+    };
+    {
+        SettingsStore store(file);
+        for (std::size_t i = 0; i < keys.size(); ++i) store.SetInt(keys[i], int(i) + 100);
+    }
+    SettingsStore store(file);
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(store.GetInt(keys[i], -1), int(i) + 100) << keys[i];
+    EXPECT_FALSE(store.HasKey("A")) << "an escaped-looking key must not decode";
+#ifdef GLOBE_HAVE_NLOHMANN
+    nlohmann::json doc = nlohmann::json::parse(ReadFile(file));
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_EQ(doc.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(doc.at(keys[i]).get<int>(), int(i) + 100) << keys[i];
+#endif
+}
+
+TEST(SettingsStore, ParserAcceptsOnlyCompleteIntegerObjects) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"{}", true},
+        {" \n{ \"a\" : 1 , \"b\":-3 }\n", true},
+        {"{\"\\u00e9\\ud83c\\udf0d\": 0}", true},
+        {"{\"a\": 2147483647, \"b\": -2147483648}", true},
+        {"", false},
+        {"   ", false},
+        {"{", false},
+        {"{\"_keyBgm\": 1", false},
+        {"{\"_keyBgm\": 1,", false},
+        {"{\"_keyBgm\"", false},
+        {"{\"_keyB", false},
+        {"{\"a\": 1}}", false},
+        {"{\"a\": 1} trailing", false},
+        {"{\"a\": 1.5}", false},
+        {"{\"a\": 1e3}", false},
+        {"{\"a\": 01}", false},
+        {"{\"a\": 2147483648}", false},
+        {"{\"a\": -2147483649}", false},
+        {"{\"a\": 99999999999999999999999}", false},
+        {"{\"a\": \"1\"}", false},
+        {"{\"a\": true}", false},
+        {"{a: 1}", false},
+        {"{\"a\": 1,}", false},
+        {"{\"bad\\q\": 1}", false},
+        {"{\"\\ud83c\": 1}", false},
+        {"{\"\\udf0d\": 1}", false},
+        {"{\"raw\nnewline\": 1}", false},
+        {"[1, 2]", false},
+        {"\x89PNG\r\n\x1a\n", false},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, int, std::less<>> values{{"kept", 1}};
+        EXPECT_EQ(engine::ParseSettings(c.text, values), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(values.count("kept"), 1u) << "a failed parse must not touch the values: " << c.text;
+        }
+    }
+    std::map<std::string, int, std::less<>> values;
+    ASSERT_TRUE(engine::ParseSettings("{\"\\u00e9\\ud83c\\udf0d\": 4}", values));
+    EXPECT_EQ(values.at("\xc3\xa9\xf0\x9f\x8c\x8d"), 4);
+}
+
+TEST(SettingsStore, LeftoverTemporaryFileIsIgnoredAndTheLastCompleteFileWins) {
+    TempFolder tmp;
+    const fs::path file = tmp / "settings.json";
+    SettingsStore(file).SetInt("_keyBgm", 1);
+    // An interrupted write: the new content never made it past the temporary file.
+    WriteFile(tmp / "settings.json.tmp", "{\n  \"_keyBgm\": 0,\n  \"_keyS");
+
+    LogCapture log;
+    SettingsStore store(file);
+    EXPECT_EQ(store.GetInt("_keyBgm", 5), 1);
+    EXPECT_FALSE(fs::exists(tmp / "settings.json.tmp"));
+    EXPECT_TRUE(DamagedCopies(tmp.Path()).empty());
+    EXPECT_FALSE(log.ContainsError("settings")) << log.Joined();
+}
+
+TEST(SettingsStore, DamagedFileIsSetAsideNeverOverAnEarlierCopyAndDefaultsApply) {
+    const std::string damaged[] = {
+        std::string("{\n  \"_keyBgm\": 1,\n  \"_keySo"),  // cut off mid-write
+        std::string(""),                                  // zero length
+        std::string("\x00\x00\x00\x00\xff\xfe garbage", 14),
+        std::string("{\"_keyBgm\": 1.5}"),
+    };
+    TempFolder tmp;
+    const fs::path file = tmp / "settings.json";
+    std::vector<std::string> seen;
+    for (const std::string& bytes : damaged) {
+        WriteFile(file, bytes);
+        LogCapture log;
+        SettingsStore store(file);
+
+        EXPECT_FALSE(store.HasKey("_keyBgm"));
+        EXPECT_EQ(store.GetInt("_keyBgm", 0), 0);
+        EXPECT_FALSE(fs::exists(file)) << "the damaged file is moved, not left to be overwritten";
+
+        // Every round adds exactly one copy; the earlier copies keep their own bytes.
+        std::vector<fs::path> copies = DamagedCopies(tmp.Path());
+        ASSERT_EQ(copies.size(), seen.size() + 1);
+        std::vector<std::string> contents;
+        for (const fs::path& copy : copies) contents.push_back(ReadFile(copy));
+        for (const std::string& earlier : seen) {
+            EXPECT_NE(std::find(contents.begin(), contents.end(), earlier), contents.end());
+        }
+        ASSERT_NE(std::find(contents.begin(), contents.end(), bytes), contents.end());
+        seen.push_back(bytes);
+
+        ASSERT_EQ(log.Records().size(), 1u) << log.Joined();
+        EXPECT_EQ(log.Records()[0].level, engine::LogLevel::Error);
+        const std::string& line = log.Records()[0].text;
+        EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+        bool namesCopy = false;
+        for (const fs::path& copy : copies) namesCopy = namesCopy || line.find(copy.string()) != std::string::npos;
+        EXPECT_TRUE(namesCopy) << line;
+
+        // The store is usable again and writes a fresh file beside the copies.
+        store.SetInt("_keySound", 1);
+        EXPECT_EQ(SettingsStore(file).GetInt("_keySound"), 1);
+        fs::remove(file);
+    }
+}
+
+TEST(SettingsStore, WriteFailureLogsKeepsTheValueInMemoryAndLeavesTheOldFile) {
+    enum class Fault { FolderUnderAFile, DiskFull, ReadOnlyFolder };
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {
+        {"folder under a regular file", Fault::FolderUnderAFile},
+        {"disk full", Fault::DiskFull},
+        {"read-only folder", Fault::ReadOnlyFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root writes through permission bits; the other cases cover the same path as root.
+        if (c.fault == Fault::ReadOnlyFolder && ::geteuid() == 0) continue;
+        if (c.fault == Fault::DiskFull && !fs::exists("/dev/full")) continue;
+        TempFolder tmp;
+        fs::path file = tmp / "settings.json";
+        switch (c.fault) {
+            case Fault::FolderUnderAFile:
+                WriteFile(tmp / "blocker", "a file, not a folder");
+                file = tmp / "blocker" / "sub" / "settings.json";
+                break;
+            case Fault::DiskFull: SettingsStore(file).SetInt("_keyBgm", 1); break;
+            case Fault::ReadOnlyFolder:
+                file = tmp / "ro" / "settings.json";
+                SettingsStore(file).SetInt("_keyBgm", 1);
+                fs::permissions(tmp / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+                break;
+        }
+        const std::string before = fs::exists(file) ? ReadFile(file) : std::string();
+
+        SettingsStore store(file);
+        // Every write of the temporary file ends in ENOSPC, as on a full disk. A failed
+        // write removes its temporary file, so the trap is laid before each one.
+        auto arm = [&] {
+            if (c.fault == Fault::DiskFull) fs::create_symlink("/dev/full", store.TempPath());
+        };
+        LogCapture log;
+        arm();
+        store.SetInt("_keyBgm", 0);
+        arm();
+        EXPECT_FALSE(store.Save());
+
+        EXPECT_EQ(store.GetInt("_keyBgm", 9), 0) << "the in-memory value outlives the failed write";
+        EXPECT_EQ(log.CountContaining(file.string()), 2) << log.Joined();
+        for (const auto& record : log.Records()) EXPECT_EQ(record.level, engine::LogLevel::Error) << record.text;
+        EXPECT_EQ(fs::exists(file) ? ReadFile(file) : std::string(), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store.TempPath())));
+        if (!before.empty()) {
+            EXPECT_EQ(SettingsStore(file).GetInt("_keyBgm", 9), 1);
+        }
+    }
+}
+
+TEST(SettingsStore, DefaultIsReboundByOpen) {
+    TempFolder tmp;
+    SettingsStore::Open(tmp / "a").SetInt("k", 1);
+    EXPECT_EQ(SettingsStore::Default().FilePath(), tmp / "a" / "settings.json");
+    SettingsStore::Open(tmp / "b");
+    EXPECT_FALSE(SettingsStore::Default().HasKey("k"));
+    EXPECT_EQ(SettingsStore::Open(tmp / "a").GetInt("k"), 1);
+    SettingsStore::CloseDefault();
+}
