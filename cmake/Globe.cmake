@@ -67,6 +67,7 @@ function(globe_fuzz name)
   if(ARG_CORPUS)
     # Copy the seed corpus so that the run may add to it without touching the source tree.
     set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    list(JOIN _args " " _args)
     add_test(NAME ${name}_short
       COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
               sh -c "mkdir -p '${_work}' && cp -r '${ARG_CORPUS}'/. '${_work}'/ && '$<TARGET_FILE:${name}>' ${_args} '${_work}'")
