@@ -22,7 +22,7 @@ constexpr Field<R, M> MakeField(std::string_view key, M R::*member) {
     return {key, member};
 }
 
-// Specialised for every record below; `fields` is a tuple of Field.
+// One for every record below; `fields` is a tuple of Field.
 template <class R>
 struct Record;
 

@@ -12,7 +12,9 @@
 namespace engine {
 namespace {
 
-std::string Label(const std::string& name) { return name.empty() ? std::string("(unnamed)") : name; }
+std::string Label(const std::string& name) {
+    return name.empty() ? std::string("(unnamed)") : name;
+}
 
 AudioClipResult Finish(std::shared_ptr<AudioClip> clip) {
     AudioClipResult result;
@@ -113,16 +115,24 @@ void AudioClip::EndOfStream() {
     _decoder.reset();
 }
 
-bool AudioClip::IsStreamComplete() const { return _buffer->IsComplete(); }
+bool AudioClip::IsStreamComplete() const {
+    return _buffer->IsComplete();
+}
 
 float AudioClip::Length() const {
     int rate = _buffer->Rate();
     return rate > 0 ? float(double(_buffer->Frames()) / rate) : 0.0f;
 }
 
-int AudioClip::Frequency() const { return _buffer->Rate(); }
-int AudioClip::Channels() const { return _buffer->Channels(); }
-int64_t AudioClip::Samples() const { return _buffer->Frames(); }
+int AudioClip::Frequency() const {
+    return _buffer->Rate();
+}
+int AudioClip::Channels() const {
+    return _buffer->Channels();
+}
+int64_t AudioClip::Samples() const {
+    return _buffer->Frames();
+}
 
 int64_t AudioClip::GetData(float* out, int64_t firstFrame, int64_t frames) const {
     return _buffer->CopyFrames(firstFrame, frames, out);

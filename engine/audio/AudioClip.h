@@ -48,7 +48,8 @@ public:
     // Stream clips only. False once the stream has failed; the failure is logged once, the
     // clip counts as complete, and what decoded before it still plays.
     bool Feed(std::span<const uint8_t> bytes);
-    // The download has ended; the length is final after this.
+    // The download has ended, well or badly; the length is final after this. A source playing
+    // a stream waits for more until this is called, so a failed download must call it too.
     void EndOfStream();
     bool IsStreamComplete() const;
 

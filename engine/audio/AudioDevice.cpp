@@ -26,7 +26,8 @@ void NullAudioDevice::RenderFrames(int64_t frames) {
     while (frames > 0) {
         int n = int(std::min<int64_t>(frames, block));
         _mixer.Render(_scratch.data(), n);
-        if (_capture) _captured.insert(_captured.end(), _scratch.begin(), _scratch.begin() + n * AudioMixer::kOutputChannels);
+        if (_capture)
+            _captured.insert(_captured.end(), _scratch.begin(), _scratch.begin() + n * AudioMixer::kOutputChannels);
         frames -= n;
         _framesRendered += n;
     }
@@ -34,7 +35,9 @@ void NullAudioDevice::RenderFrames(int64_t frames) {
 
 SdlAudioDevice::SdlAudioDevice(AudioMixer& mixer) : _mixer(mixer) {}
 
-SdlAudioDevice::~SdlAudioDevice() { Close(); }
+SdlAudioDevice::~SdlAudioDevice() {
+    Close();
+}
 
 bool SdlAudioDevice::Open(std::string& error) {
     Close();

@@ -19,7 +19,9 @@ AudioEngine::~AudioEngine() {
     for (AudioSource* source : sources) source->Detach();
 }
 
-AudioEngine* AudioEngine::Current() { return g_current; }
+AudioEngine* AudioEngine::Current() {
+    return g_current;
+}
 
 bool AudioEngine::Init(bool useNullDevice) {
     Shutdown();
@@ -53,9 +55,13 @@ void AudioEngine::Shutdown() {
     if (g_current == this) g_current = nullptr;
 }
 
-std::unique_ptr<AudioSource> AudioEngine::CreateSource() { return std::make_unique<AudioSource>(this); }
+std::unique_ptr<AudioSource> AudioEngine::CreateSource() {
+    return std::make_unique<AudioSource>(this);
+}
 
-void AudioEngine::Register(AudioSource* source) { _sources.push_back(source); }
+void AudioEngine::Register(AudioSource* source) {
+    _sources.push_back(source);
+}
 
 void AudioEngine::Unregister(AudioSource* source) {
     _sources.erase(std::remove(_sources.begin(), _sources.end(), source), _sources.end());

@@ -8,6 +8,10 @@
 namespace engine {
 namespace {
 
+// The device thread must never take a lock hidden inside an atomic.
+static_assert(std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free &&
+              std::atomic<uint64_t>::is_always_lock_free && std::atomic<ClipBuffer*>::is_always_lock_free);
+
 constexpr int kFrameBits = 46;
 constexpr uint64_t kFrameMask = (uint64_t(1) << kFrameBits) - 1;
 constexpr uint64_t kStarvedBit = uint64_t(1) << 46;

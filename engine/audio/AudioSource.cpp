@@ -16,13 +16,25 @@ float Clamped(float value, float low, float high) {
     return std::min(value, high);
 }
 
+// The renderer's report is ours only once it has acted on our latest generation; until then
+// the position is the one we asked for.
+bool CurrentStatus(AudioEngine* engine, int voice, uint32_t generation, AudioMixer::VoiceStatus& status) {
+    if (!engine || voice < 0) return false;
+    status = engine->Mixer().ReadStatus(voice);
+    return status.generation == uint16_t(generation & 0xFFFFu);
+}
+
 }  // namespace
 
 AudioSource::AudioSource() : AudioSource(AudioEngine::Current()) {}
 
-AudioSource::AudioSource(AudioEngine* engine) { Attach(engine); }
+AudioSource::AudioSource(AudioEngine* engine) {
+    Attach(engine);
+}
 
-AudioSource::~AudioSource() { Detach(); }
+AudioSource::~AudioSource() {
+    Detach();
+}
 
 void AudioSource::Attach(AudioEngine* engine) {
     _engine = engine;
@@ -67,14 +79,6 @@ void AudioSource::NewGeneration(double startSeconds) {
     _generation = (_engine && _voice >= 0) ? _engine->Mixer().NextGeneration(_voice) : _generation + 1;
     _startSeconds = startSeconds;
     Push();
-}
-
-// The renderer's report is ours only once it has acted on our latest generation; until then
-// the position is the one we asked for.
-static bool CurrentStatus(AudioEngine* engine, int voice, uint32_t generation, AudioMixer::VoiceStatus& status) {
-    if (!engine || voice < 0) return false;
-    status = engine->Mixer().ReadStatus(voice);
-    return status.generation == uint16_t(generation & 0xFFFFu);
 }
 
 void AudioSource::Sync() {
@@ -163,6 +167,8 @@ bool AudioSource::IsStarved() {
     return _state == State::Playing && CurrentStatus(_engine, _voice, _generation, status) && status.starved;
 }
 
-float AudioSource::GetLength() const { return clip ? clip->Length() : 0.0f; }
+float AudioSource::GetLength() const {
+    return clip ? clip->Length() : 0.0f;
+}
 
 }  // namespace engine

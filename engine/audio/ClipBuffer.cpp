@@ -48,7 +48,9 @@ void ClipBuffer::Append(const float* interleaved, int64_t frames) {
     _frames.store(written, std::memory_order_release);
 }
 
-void ClipBuffer::MarkComplete() { _complete.store(true, std::memory_order_release); }
+void ClipBuffer::MarkComplete() {
+    _complete.store(true, std::memory_order_release);
+}
 
 ClipBuffer::View ClipBuffer::Look() const {
     View view;

@@ -126,13 +126,10 @@ void MpegDecoder::Finish(ClipBuffer& out) {
 
 void MpegDecoder::RememberTail(std::span<const uint8_t> bytes) {
     // The largest MPEG audio frame is under 3 KiB; a few of them cover what the feed may hold.
+    // The front is dropped only once twice that much has piled up, so small feeds stay cheap.
     constexpr size_t kKeep = 8192;
-    if (bytes.size() >= kKeep) {
-        _tail.assign(bytes.end() - kKeep, bytes.end());
-        return;
-    }
-    _tail.insert(_tail.end(), bytes.begin(), bytes.end());
-    if (_tail.size() > kKeep) _tail.erase(_tail.begin(), _tail.begin() + long(_tail.size() - kKeep));
+    _tail.insert(_tail.end(), bytes.size() > kKeep ? bytes.end() - kKeep : bytes.begin(), bytes.end());
+    if (_tail.size() > 2 * kKeep) _tail.erase(_tail.begin(), _tail.end() - kKeep);
 }
 
 }  // namespace engine

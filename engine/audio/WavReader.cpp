@@ -5,8 +5,12 @@
 namespace engine {
 namespace {
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
@@ -117,8 +121,8 @@ WavData ReadWav(std::span<const uint8_t> bytes) {
             if (size == 0xFFFFFFFFu) {
                 length = available;
             } else if (length > available) {
-                out.error = "WAVE data truncated: " + std::to_string(available) + " of " + std::to_string(size) +
-                            " bytes";
+                out.error =
+                    "WAVE data truncated: " + std::to_string(available) + " of " + std::to_string(size) + " bytes";
                 length = available;
             }
             size_t frames = length / blockAlign;

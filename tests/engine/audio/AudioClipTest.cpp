@@ -167,7 +167,8 @@ std::vector<uint8_t> MakeWav(const WavFormat& f, int rate, const std::vector<flo
         Put16(out, uint32_t(f.bits));
         Put32(out, f.channels == 2 ? 3 : 4);
         Put16(out, f.subFormat);
-        const uint8_t guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const uint8_t guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         out.insert(out.end(), guidTail, guidTail + 14);
     }
     out.insert(out.end(), {'d', 'a', 't', 'a'});
@@ -178,8 +179,8 @@ std::vector<uint8_t> MakeWav(const WavFormat& f, int rate, const std::vector<flo
 
 TEST(AudioClipWav, ReadsEverySupportedSampleFormat) {
     const WavFormat formats[] = {
-        {1, 0, 8, 1},      {1, 0, 16, 2},       {1, 0, 24, 1},       {1, 0, 32, 2},
-        {3, 0, 32, 1},     {3, 0, 64, 2},       {0xFFFE, 1, 16, 2},  {0xFFFE, 3, 32, 1},
+        {1, 0, 8, 1},  {1, 0, 16, 2}, {1, 0, 24, 1},      {1, 0, 32, 2},
+        {3, 0, 32, 1}, {3, 0, 64, 2}, {0xFFFE, 1, 16, 2}, {0xFFFE, 3, 32, 1},
     };
     std::vector<float> ramp;
     for (int i = 0; i < 200; ++i) ramp.push_back(-0.9f + 1.8f * float(i) / 199.0f);
@@ -200,7 +201,9 @@ TEST(AudioClipWav, ReadsEverySupportedSampleFormat) {
 
 // --- Bad input ----------------------------------------------------------------------------
 
-std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Text(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
     std::mt19937 random(seed);

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the audio tests: fixture files and simple signal measurements.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -20,7 +21,9 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline std::vector<uint8_t> FixtureBytes(const std::string& name) { return ReadBytes(FixturePath(name)); }
+inline std::vector<uint8_t> FixtureBytes(const std::string& name) {
+    return ReadBytes(FixturePath(name));
+}
 
 // Every sample of a clip, interleaved.
 inline std::vector<float> AllSamples(const engine::AudioClip& clip) {
