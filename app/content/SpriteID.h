@@ -11,9 +11,10 @@
 #include <memory>
 
 #include "app/content/Entities.h"
+#include "engine/core/Component.h"
 
 // On each knowledge-item and scenic-spot marker.
-struct SpriteID {
+struct SpriteID : engine::Behaviour {
     std::shared_ptr<const Entities::AllData> allData;
     int32_t index1 = 0;  // 0 knowledge, 1 scenic spots
     int32_t index2 = 0;  // the category's position in its document's content
@@ -21,6 +22,6 @@ struct SpriteID {
 };
 
 // On each country marker.
-struct SpriteIDEarth {
+struct SpriteIDEarth : engine::Behaviour {
     std::shared_ptr<const Entities::CountryList> c;
 };
