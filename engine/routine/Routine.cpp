@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -317,6 +318,26 @@ bool RoutineScheduler::HasFrameWork() const {
     for (auto& t : _timers)
         if (!t.dead) return true;
     return false;
+}
+
+double RoutineScheduler::SecondsUntilNextWork(double time, double realtime, float timeScale) const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    double best = kNever;
+    auto scaled = [&](double at) {
+        if (timeScale <= 0.0f) return kNever;
+        return std::max(0.0, (at - time) / double(timeScale));
+    };
+    for (auto& e : _entries) {
+        if (e->dead) continue;
+        switch (e->kind) {
+            case WaitKind::Seconds: best = std::min(best, scaled(e->resumeAt)); break;
+            case WaitKind::Realtime: best = std::min(best, std::max(0.0, e->resumeAt - realtime)); break;
+            default: return 0.0;  // next frame, end of frame and polled conditions need every frame
+        }
+    }
+    for (auto& t : _timers)
+        if (!t.dead) best = std::min(best, scaled(t.next));
+    return best;
 }
 
 void RoutineScheduler::Clear() {

@@ -154,8 +154,11 @@ public:
     void StepTimers(double time);
     void StepEndOfFrame(double time, double realtime);
 
-    // The earliest time (scaled, realtime) anything waits for; for the idle loop.
     bool HasFrameWork() const;
+    // For the idle loop: how many real seconds from now the next routine or timer wants a
+    // frame (0: every frame; infinity: nothing is waiting). Scaled waits are converted with
+    // the current time scale.
+    double SecondsUntilNextWork(double time, double realtime, float timeScale) const;
     void Clear();
 
 private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/testing/TestWorld.h"
@@ -187,4 +189,18 @@ TEST_F(RoutineTest, AnExceptionEndsOnlyThatRoutine) {
     tw.Step(4);
     EXPECT_TRUE(after);
     EXPECT_TRUE(tw.log().ContainsError("boom"));
+}
+
+TEST_F(RoutineTest, IdleLoopKnowsWhenTheNextWorkIsDue) {
+    auto& s = tw.world().routines();
+    EXPECT_TRUE(std::isinf(s.SecondsUntilNextWork(Time::time, Time::unscaledTime, 1.0f)));
+    host->Invoke([] {}, 2.0f);
+    auto waiter = []() -> Routine { co_await WaitRealtime(0.5f); };
+    host->StartRoutine(waiter());
+    EXPECT_NEAR(s.SecondsUntilNextWork(Time::time, Time::unscaledTime, 1.0f), 0.5, 1e-6);
+    EXPECT_NEAR(s.SecondsUntilNextWork(Time::time, Time::unscaledTime, 0.0f), 0.5, 1e-6)
+        << "a paused clock never brings scaled work closer";
+    auto poller = []() -> Routine { co_await NextFrame(); };
+    host->StartRoutine(poller());
+    EXPECT_EQ(s.SecondsUntilNextWork(Time::time, Time::unscaledTime, 1.0f), 0.0);
 }
