@@ -1,0 +1,432 @@
+// The packaged content is what a child sees first, with no network at all: every document must
+// decode with the view's own decoders, and every file, picture, lyric and route a record names
+// must be there and fit its narration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/audio/Lyric.h"
+#include "app/content/ContentDecoder.h"
+#include "app/content/Entities.h"
+#include "engine/audio/AudioClip.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const fs::path kContent = fs::path(GLOBE_TEST_SOURCE_DIR) / "content";
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Consumers use a picture field's base name without folder and extension as the sprite name.
+std::string SpriteName(const std::string& file) {
+    return fs::path(file).stem().string();
+}
+
+std::string Str(const Entities::Text& t) {
+    return t.value_or("");
+}
+
+// The names of the animation-speed table: every one must be an animated item of the content.
+const std::vector<std::string> kSpeedNames = {
+    "孟加拉虎", "斑马", "眼镜蛇", "番茄蛙", "瓶鼻海豚", "棕熊", "单峰骆驼", "加拿大雁", "猎豹", "扬子鳄",
+    "小丑鱼", "鸵鸟", "斑点狗", "埃及猫", "英国斗牛犬", "欧洲野牛", "火烈鸟", "平背龟", "大熊猫", "长颈鹿",
+    "大白鲨", "河马", "蜂鸟", "水母", "袋鼠", "肯氏龟", "东方白鹳", "鹦鹉", "北极熊", "浣熊",
+    "丹顶鹤", "驯鹿", "犀牛", "环尾狐猴", "苏门答腊象", "巨嘴鸟", "水牛", "牦牛", "阿德利企鹅", "非洲狮",
+    "非洲象", "阿拉伯马", "双峰骆驼", "爱因斯坦", "郑和", "孔子", "美式橄榄球", "芭蕾舞", "舞狮",
+    "墨西哥流浪乐队", "俄罗斯套娃", "皮影戏", "跆拳道", "环法自行车赛", "北斗卫星", "中国空间站", "长征火箭",
+    "客机", "深海潜水艇", "货轮", "联合收割机", "集装箱船", "阿拉伯单桅帆船", "独木舟", "电动汽车", "重型卡车",
+    "高铁", "热气球", "邮轮", "极地运输车", "SpaceX星舰", "拖拉机", "野生动物游览车", "尼亚加拉瀑布"};
+
+// The keys of the close-up model placement table.
+const std::set<std::string> kPlacedModels = {
+    "MG_DGDS", "YDNXY_WBHG", "JT_XBYDFC", "BX_LYRNLJDX", "ZW_ZLL", "FG_AFETT", "MG_HSDJNB",
+    "DG_BLDST", "MG_TKZT", "RB_MGWC", "HN_SSASFCC", "MLG_MLKSLC", "DB_HLFT", "XBY_SJT",
+    "AM_LYT", "TEQ_GLMLTBWG", "FL_FLB", "AEL_SPTLKDJT", "MD_YGDJT", "HG_SET", "XJP_YSWGY"};
+
+// One narration with its text as the detail view shows it, for the lyric checks.
+struct Narration {
+    std::string owner;
+    std::string audio;
+    std::string lyric;
+    std::vector<std::string> lines;  // the sentences the lyric must hold, in order (Chinese)
+};
+
+// The fields every item record shares, whatever its record type.
+struct ItemView {
+    std::string owner;
+    const Entities::Text* audioUrl;
+    const Entities::Text* audioEnUrl;
+    const Entities::Text* nameAudio;
+    const Entities::Text* nameEnAudio;
+    const Entities::Text* subtitleUrl;
+    const Entities::Text* subtitleEnUrl;
+    const Entities::Text* backgroundMusic;
+    const Entities::TextList* audioText;
+    const Entities::Text* audioTextEn;
+    int32_t duration;
+    int32_t durationEn;
+};
+
+template <class R>
+ItemView View(const R& r) {
+    return {Str(r.name),      &r.audioUrl,        &r.audioEnUrl,      &r.nameAudio,
+            &r.nameEnAudio,   &r.subtitleUrl,     &r.subtitleEnUrl,   &r.backgroundMusic,
+            &r.audioText,     &r.audioTextEn,     r.duration,         r.durationEn};
+}
+
+class ContentSetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto kn = GetKNConfig(ReadFile(kContent / "documents/knowledge.json"));
+        auto sc = GetSCConfig(ReadFile(kContent / "documents/scenic.json"));
+        auto moon = GetMoonConfig(ReadFile(kContent / "documents/moon.json"));
+        auto d3 = Get3DConfig(ReadFile(kContent / "documents/3d.json"));
+        auto line = GetLineConfig(ReadFile(kContent / "documents/routes.json"));
+        ASSERT_TRUE(kn.Ok()) << kn.Error();
+        ASSERT_TRUE(sc.Ok()) << sc.Error();
+        ASSERT_TRUE(moon.Ok()) << moon.Error();
+        ASSERT_TRUE(d3.Ok()) << d3.Error();
+        ASSERT_TRUE(line.Ok()) << line.Error();
+        knRoot = new Entities::Root(std::move(kn).Value());
+        scRoot = new Entities::Root(std::move(sc).Value());
+        moonRec = new Entities::Moon(std::move(moon).Value());
+        root3D = new Entities::_3D::Root(std::move(d3).Value());
+        lineRoot = new Entities::Line::Root(std::move(line).Value());
+    }
+    static void TearDownTestSuite() {
+        delete knRoot;
+        delete scRoot;
+        delete moonRec;
+        delete root3D;
+        delete lineRoot;
+    }
+
+    static std::vector<const Entities::CountryList*> Countries() {
+        std::vector<const Entities::CountryList*> out;
+        for (const auto& g : knRoot->content->at(0).allCountryData.value())
+            for (const auto& c : g.countryList.value()) out.push_back(&c);
+        return out;
+    }
+    // Knowledge items (categories after the first) and scenic spots.
+    static std::vector<const Entities::AllData*> Items() {
+        std::vector<const Entities::AllData*> out;
+        for (size_t i = 1; i < knRoot->content->size(); ++i)
+            for (const auto& d : knRoot->content->at(i).allData.value()) out.push_back(&d);
+        for (const auto& c : scRoot->content.value())
+            for (const auto& d : c.allData.value()) out.push_back(&d);
+        return out;
+    }
+    static std::vector<ItemView> AllItemViews() {
+        std::vector<ItemView> out;
+        for (auto* c : Countries()) out.push_back(View(*c));
+        for (auto* d : Items()) out.push_back(View(*d));
+        for (const auto& d : root3D->content.value()) out.push_back(View(d));
+        out.push_back(View(*moonRec));
+        return out;
+    }
+
+    static Entities::Root* knRoot;
+    static Entities::Root* scRoot;
+    static Entities::Moon* moonRec;
+    static Entities::_3D::Root* root3D;
+    static Entities::Line::Root* lineRoot;
+};
+
+Entities::Root* ContentSetTest::knRoot = nullptr;
+Entities::Root* ContentSetTest::scRoot = nullptr;
+Entities::Moon* ContentSetTest::moonRec = nullptr;
+Entities::_3D::Root* ContentSetTest::root3D = nullptr;
+Entities::Line::Root* ContentSetTest::lineRoot = nullptr;
+
+TEST_F(ContentSetTest, DocumentsHaveTheShapeTheViewRelies) {
+    const auto& kn = knRoot->content.value();
+    ASSERT_GE(kn.size(), 5u);
+    EXPECT_EQ(Str(kn[0].categoryName), "国家");
+    std::set<std::string> groups;
+    for (const auto& g : kn[0].allCountryData.value()) {
+        groups.insert(Str(g.countryCategory));
+        EXPECT_FALSE(g.countryList.value().empty()) << Str(g.countryCategory);
+    }
+    EXPECT_EQ(groups, (std::set<std::string>{"亚洲", "欧洲", "非洲", "北美洲", "南美洲", "大洋洲"}));
+    EXPECT_GE(Countries().size(), 60u);
+    for (size_t i = 1; i < kn.size(); ++i) EXPECT_FALSE(kn[i].allData.value().empty()) << Str(kn[i].categoryName);
+
+    const auto& sc = scRoot->content.value();
+    EXPECT_GE(sc.size(), 4u);
+    size_t spots = 0;
+    bool niagara = false;
+    for (const auto& c : sc) {
+        EXPECT_FALSE(Str(c.icon).empty()) << Str(c.categoryName);
+        spots += c.allData.value().size();
+        for (const auto& d : c.allData.value()) niagara = niagara || Str(d.name) == "尼亚加拉瀑布";
+    }
+    EXPECT_GE(spots, 30u);
+    EXPECT_TRUE(niagara);
+
+    EXPECT_EQ(Str(moonRec->name), "月球");
+    EXPECT_GT(moonRec->explainId, 0);
+
+    for (const auto& d : root3D->content.value())
+        EXPECT_TRUE(kPlacedModels.count(Str(d.modelUrl))) << "3D entry without a placement: " << Str(d.modelUrl);
+
+    const auto& routes = lineRoot->content.value();
+    ASSERT_EQ(routes.size(), 3u);
+    int open = 0;
+    for (const auto& r : routes) {
+        if (r.state == 1) {
+            ++open;
+            EXPECT_GE(r.allData.value().size(), 4u) << Str(r.lineName);
+            EXPECT_LE(r.allData.value().size(), 8u) << Str(r.lineName);
+        } else {
+            EXPECT_EQ(r.state, 0);
+        }
+    }
+    EXPECT_EQ(open, 2);
+}
+
+TEST_F(ContentSetTest, RecordsAreCompleteAndIdsUnique) {
+    std::set<int32_t> ids;
+    auto check = [&](const ItemView& v, int32_t id, const std::string& lat, const std::string& lng) {
+        EXPECT_TRUE(ids.insert(id).second) << "explainId twice: " << id;
+        EXPECT_FALSE(v.owner.empty());
+        ASSERT_TRUE(v.audioText->has_value()) << v.owner;
+        EXPECT_GE(v.audioText->value().size(), 2u) << v.owner;
+        EXPECT_LE(v.audioText->value().size(), 4u) << v.owner;
+        EXPECT_FALSE(Str(*v.audioTextEn).empty()) << v.owner;
+        EXPECT_GT(v.duration, 0) << v.owner;
+        EXPECT_GT(v.durationEn, 0) << v.owner;
+        float la = std::stof(lat), ln = std::stof(lng);
+        EXPECT_TRUE(la >= -90 && la <= 90 && ln >= -180 && ln <= 180) << v.owner;
+    };
+    for (auto* c : Countries()) check(View(*c), c->explainId, Str(c->lat), Str(c->lng));
+    for (auto* d : Items()) check(View(*d), d->explainId, Str(d->lat), Str(d->lng));
+    for (const auto& d : root3D->content.value()) check(View(d), d.explainId, Str(d.lat), Str(d.lng));
+    check(View(*moonRec), moonRec->explainId, "0", "0");
+}
+
+TEST_F(ContentSetTest, SpeedTableItemsAreAnimatedWithFrames) {
+    std::map<std::string, const Entities::AllData*> byName;
+    for (auto* d : Items()) byName[Str(d->name)] = d;
+    for (const auto& n : kSpeedNames) {
+        auto it = byName.find(n);
+        ASSERT_NE(it, byName.end()) << "speed table name without an item: " << n;
+        EXPECT_EQ(it->second->isDynamicDiagram, 1) << n;
+    }
+    for (auto* d : Items()) {
+        if (!d->isDynamicDiagram) continue;
+        // The frame atlas "sa" + base name plays sprites "1", "2", ... in order.
+        fs::path dir = kContent / "pictures/frames" / SpriteName(Str(d->earthShowImg));
+        int n = 0;
+        while (fs::exists(dir / (std::to_string(n + 1) + ".png"))) ++n;
+        EXPECT_GE(n, 2) << Str(d->name);
+        EXPECT_EQ(static_cast<size_t>(n), std::distance(fs::directory_iterator(dir), fs::directory_iterator{}))
+            << "frames not numbered 1..N in " << dir;
+    }
+}
+
+TEST_F(ContentSetTest, EveryFileARecordHoldsExists) {
+    const fs::path audio = kContent / "audioAndlrc";
+    auto has = [&](const Entities::Text& t, const std::string& owner) {
+        ASSERT_FALSE(Str(t).empty()) << owner;
+        EXPECT_TRUE(fs::is_regular_file(audio / Str(t))) << owner << ": " << Str(t);
+    };
+    for (const auto& v : AllItemViews()) {
+        for (const auto* t : {v.audioUrl, v.audioEnUrl, v.nameAudio, v.nameEnAudio, v.subtitleUrl, v.subtitleEnUrl,
+                              v.backgroundMusic})
+            has(*t, v.owner);
+    }
+    for (const auto& r : lineRoot->content.value()) {
+        has(r.audioUrl, Str(r.lineName));
+        has(r.backgroundMusic, Str(r.lineName));
+        for (const auto& s : r.allData.value()) has(s.audioUrl, Str(s.name));
+    }
+    // Models: every 3D entry and every item that offers its 3D view.
+    for (const auto& d : root3D->content.value())
+        EXPECT_TRUE(fs::is_regular_file(kContent / "models" / (Str(d.modelUrl) + ".glb"))) << Str(d.modelUrl);
+    for (auto* d : Items()) {
+        if (d->isModel) {
+            EXPECT_TRUE(fs::is_regular_file(kContent / "models" / (Str(d->modelUrl) + ".glb"))) << Str(d->name);
+        }
+    }
+}
+
+TEST_F(ContentSetTest, EverySpriteNameHasAPictureInItsAtlasSource) {
+    auto in = [&](const char* atlas, const std::string& sprite, const std::string& owner) {
+        EXPECT_TRUE(fs::is_regular_file(kContent / "pictures" / atlas / (sprite + ".png")))
+            << owner << ": sprite " << sprite << " missing from " << atlas;
+    };
+    for (auto* c : Countries()) {
+        in("country", SpriteName(Str(c->coverImg)), Str(c->name));
+        in("country", SpriteName(Str(c->earthShowImg)), Str(c->name));
+    }
+    for (auto* d : Items()) {
+        in("common", SpriteName(Str(d->coverImg)), Str(d->name));
+        if (!d->isDynamicDiagram) in("earth", SpriteName(Str(d->earthShowImg)), Str(d->name));
+    }
+    in("common", SpriteName(Str(moonRec->coverImg)), "月球");
+    for (const auto& d : root3D->content.value()) in("sa3D", Str(d.modelUrl), Str(d.name));
+    const auto& kn = knRoot->content.value();
+    for (const auto& c : kn) in("ui", Str(c.categoryName) + "@2x", Str(c.categoryName));
+    for (const auto& c : scRoot->content.value()) in("ui", SpriteName(Str(c.icon)), Str(c.categoryName));
+    for (const auto& r : lineRoot->content.value()) {
+        in("line", SpriteName(Str(r.lineIcon)), Str(r.lineName));
+        for (const auto& s : r.allData.value()) in("line", SpriteName(Str(s.detailImg)), Str(s.name));
+    }
+}
+
+// The length of a narration as the view's MPEG decoder sees it, in milliseconds.
+double ClipMilliseconds(const fs::path& p) {
+    auto r = engine::AudioClip::FromFile(p.string());
+    EXPECT_TRUE(r.Ok()) << p << ": " << r.error;
+    return r.clip ? r.clip->Length() * 1000.0 : 0.0;
+}
+
+TEST_F(ContentSetTest, LyricsParseAndEndBeforeTheirNarration) {
+    const fs::path audio = kContent / "audioAndlrc";
+    std::vector<Narration> all;
+    for (const auto& v : AllItemViews()) {
+        all.push_back({v.owner, Str(*v.audioUrl), Str(*v.subtitleUrl), v.audioText->value_or(std::vector<std::string>{})});
+        all.push_back({v.owner + " (en)", Str(*v.audioEnUrl), Str(*v.subtitleEnUrl), {}});
+    }
+    for (const auto& v : AllItemViews()) {
+        // The recorded durations are the narrations' whole seconds, the fraction dropped; the
+        // decoded clip is a little longer by the encoder's padding.
+        double seconds = ClipMilliseconds(audio / Str(*v.audioUrl)) / 1000.0;
+        EXPECT_LE(v.duration, seconds) << v.owner;
+        EXPECT_GT(v.duration + 1.2, seconds) << v.owner;
+    }
+    for (const auto& n : all) {
+        Lyric lyric;
+        lyric.ParseText(ReadFile(audio / n.lyric));
+        const auto& items = lyric.GetItems();
+        ASSERT_GE(items.size(), 2u) << n.lyric;
+        if (!n.lines.empty()) {
+            ASSERT_EQ(items.size(), n.lines.size()) << n.lyric;
+            for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].mText, n.lines[i]) << n.lyric;
+        }
+        EXPECT_GT(items.front().mTimestamp, 0) << n.lyric;
+        for (size_t i = 1; i < items.size(); ++i) EXPECT_GT(items[i].mTimestamp, items[i - 1].mTimestamp) << n.lyric;
+        // The last line must be lit for a while before the narration ends.
+        double ms = ClipMilliseconds(audio / n.audio);
+        EXPECT_LT(items.back().mTimestamp + 1000, ms) << n.lyric << " against " << n.audio;
+    }
+}
+
+TEST_F(ContentSetTest, RouteStopsAndRouteObjectsFitTogether) {
+    for (const auto& r : lineRoot->content.value()) {
+        std::set<int32_t> ids;
+        for (const auto& s : r.allData.value()) {
+            EXPECT_TRUE(ids.insert(s.id).second) << Str(r.lineName) << ": stop id " << s.id << " twice";
+            EXPECT_FALSE(s.audioText.value_or(std::vector<std::string>{}).empty()) << Str(s.name);
+        }
+        if (r.state != 1) continue;
+        const std::string key = "line" + std::to_string(r.id);
+        EXPECT_TRUE(fs::is_regular_file(kContent / "routes" / ("lineEarth" + std::to_string(r.id) + ".png")));
+        EXPECT_TRUE(fs::is_regular_file(kContent / "routes" / ("lineOverlay" + std::to_string(r.id) + ".png")));
+        json obj = json::parse(ReadFile(kContent / "routes" / (key + ".json")));
+        EXPECT_EQ(obj["EarthLine"]["id"], r.id);
+        ASSERT_FALSE(obj["EarthLine"]["movePos"].empty()) << key;
+        for (const auto& m : obj["EarthLine"]["movePos"]) {
+            EXPECT_EQ(m["pos"].size(), 3u);
+            EXPECT_GT(m["time"].get<double>(), 0.0);
+            EXPECT_GE(m["level"].get<double>(), 0.0);
+        }
+        const auto& lines = obj["_aniLines"];
+        ASSERT_FALSE(lines.empty()) << key;
+        const auto& first = lines[0]["positions"];
+        for (const auto& l : lines)
+            for (const auto& p : l["positions"]) {
+                double rad = std::sqrt(p[0].get<double>() * p[0].get<double>() + p[1].get<double>() * p[1].get<double>() +
+                                       p[2].get<double>() * p[2].get<double>());
+                EXPECT_GT(rad, 10.0) << key;
+                EXPECT_LT(rad, 10.2) << key;
+            }
+        int last = -1;
+        for (const auto& pt : obj["Points"]) {
+            int idx = pt["Index"];
+            EXPECT_GT(idx, last) << key << ": labels light in child order";
+            EXPECT_LT(idx, static_cast<int>(first.size())) << key;
+            last = idx;
+        }
+        // One stop icon per stop, named by the stop's id.
+        std::set<std::string> explain;
+        for (const auto& e : obj["explain"]) {
+            explain.insert(e["name"].get<std::string>());
+            EXPECT_TRUE(fs::is_regular_file(kContent / "pictures/line" / (e["HuanYou"].get<std::string>() + ".png")));
+        }
+        std::set<std::string> stopIds;
+        for (int32_t id : ids) stopIds.insert(std::to_string(id));
+        EXPECT_EQ(explain, stopIds) << key;
+    }
+}
+
+TEST_F(ContentSetTest, EveryCountryKeyIsMappedToItsOutline) {
+    // The outline builder finds each country's polygon by the ISO 3166-1 numeric code beside its key.
+    std::map<std::string, std::string> iso;
+    std::istringstream tsv(ReadFile(kContent / "src/countries.tsv"));
+    std::string line;
+    std::getline(tsv, line);
+    while (std::getline(tsv, line)) {
+        std::istringstream f(line);
+        std::string key, code;
+        std::getline(f, key, '\t');
+        std::getline(f, code, '\t');
+        iso[key] = code;
+    }
+    std::set<std::string> keys;
+    for (auto* c : Countries()) {
+        const std::string key = Str(c->modelUrl);
+        EXPECT_TRUE(keys.insert(key).second) << "country key twice: " << key;
+        ASSERT_TRUE(iso.count(key)) << key;
+        EXPECT_EQ(iso[key].size(), 3u) << key;
+        EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) << key;
+    }
+}
+
+TEST_F(ContentSetTest, CategoryBrowserFilesAreDrawnFromTheSamePlaces) {
+    std::set<std::string> names;
+    for (auto* c : Countries()) names.insert(Str(c->name));
+    for (auto* d : Items()) names.insert(Str(d->name));
+    for (const auto& d : root3D->content.value()) names.insert(Str(d.name));
+    auto checkList = [&](const json& list, const std::string& file) {
+        for (const auto& e : list) {
+            EXPECT_TRUE(names.count(e["name"].get<std::string>())) << file << ": " << e["name"];
+            EXPECT_TRUE(e["audioText"].is_array()) << file;
+            EXPECT_TRUE(e["explainId"].is_number_integer()) << file;
+            EXPECT_TRUE(e["lat"].is_string() && e["lng"].is_string()) << file;
+        }
+    };
+    for (int n = 0; n <= 12; ++n) {
+        const std::string file = "getExploreContentByCategoey_" + std::to_string(n) + ".json";
+        json doc = json::parse(ReadFile(kContent / "streaming" / file));
+        EXPECT_EQ(doc["state"], 200) << file;
+        if (n == 1) {
+            ASSERT_TRUE(doc["content"]["Countrys"].is_array());
+            for (const auto& g : doc["content"]["Countrys"]) checkList(g["countryList"], file);
+        } else {
+            checkList(doc["content"]["EarthExplainList"], file);
+        }
+    }
+    json all3D = json::parse(ReadFile(kContent / "streaming/getAll3DExploreList.json"));
+    EXPECT_EQ(all3D["content"]["EarthExplainList"].size(), root3D->content->size());
+    checkList(all3D["content"]["EarthExplainList"], "getAll3DExploreList.json");
+}
+
+}  // namespace
