@@ -1,9 +1,9 @@
 #!/bin/sh
 # Regenerates the whole default content set from the authored texts under content/src:
 # documents and category files, narration and lyrics, music, pictures and frames, route
-# objects, 3D models, the UI font, the contact sheet. Every step skips outputs that are up to
-# date, so a second run changes nothing. Run from anywhere; as root, missing Debian packages
-# are installed with apt-get.
+# objects, 3D models, country shapes and overlays, UI icons, the UI font, the contact sheet.
+# Every step skips outputs that are up to date, so a second run changes nothing. Run from
+# anywhere; as root, missing Debian packages are installed with apt-get.
 set -eu
 cd "$(dirname "$0")"
 
@@ -38,6 +38,9 @@ python3 make_routes.py
 python3 make_pictures.py
 python3 make_music.py
 python3 make_models.py
+[ -d ../outlines/node_modules/world-atlas ] || (cd ../outlines && npm ci --no-audit --no-fund --loglevel=error)
+node ../outlines/build_outlines.mjs
+python3 ../../content/ui/make_ui_icons.py   # after make_pictures.py, which clears pictures/ui of others' files
 
 font=../../content/fonts/wqy-microhei.ttc
 if ! cmp -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$font"; then
@@ -46,4 +49,4 @@ if ! cmp -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$font"; then
 fi
 
 python3 make_contact_sheet.py
-du -sh ../../content/audioAndlrc ../../content/pictures ../../content/models ../../content/documents | sed 's/^/build_content: /'
+du -sh ../../content/audioAndlrc ../../content/pictures ../../content/models ../../content/outlines ../../content/documents | sed 's/^/build_content: /'

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes docs/contact_sheet.png (every flag, item picture, marker, route, category and 3D
-picture with its name) and docs/narration_lengths.md (the seconds of every narration)."""
+"""Writes docs/contact_sheet.png (every flag, item picture, marker, route, category, 3D picture
+and UI icon with its name) and docs/narration_lengths.md (the seconds of every narration)."""
 import base64
 import json
 import os
@@ -52,6 +52,9 @@ def sections():
     cats = [(pic('ui', c['categoryName'] + '@2x.png'), c['categoryName']) for c in kn['content']]
     cats += [(pic('ui', stem(c['icon']) + '.png'), c['categoryName']) for c in sc['content']]
     out.append(('分类图标 Category icons', cats))
+    svg = os.path.join(CONTENT, 'ui', 'svg')
+    ui = sorted(f[:-4] for f in os.listdir(svg) if f.endswith('.svg')) if os.path.isdir(svg) else []
+    out.append(('界面图标 UI icons', [(pic('ui', n + '.png'), n) for n in ui]))
     return out
 
 

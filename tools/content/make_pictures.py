@@ -261,11 +261,16 @@ def main():
     with open(HASHES, 'w', encoding='utf-8') as f:
         f.write(''.join(f'{k}\t{new[k]}\n' for k in sorted(new)))
     # Pictures no longer listed are removed, so the atlas sources hold exactly the named sprites.
+    # UI icons drawn from content/ui/svg belong to the icon step and are left alone.
     wanted = {os.path.normpath(os.path.join(PIC, k)) for k in new}
+    svg_dir = os.path.join(os.path.dirname(PIC), 'ui', 'svg')
+    ui_icons = {os.path.splitext(f)[0] for f in os.listdir(svg_dir)} if os.path.isdir(svg_dir) else set()
     for sub in ('country', 'common', 'earth', 'frames', 'line', 'ui'):
         for dirpath, _, files in os.walk(os.path.join(PIC, sub)):
             for f in files:
                 full = os.path.normpath(os.path.join(dirpath, f))
+                if sub == 'ui' and os.path.splitext(f)[0] in ui_icons:
+                    continue
                 if full not in wanted:
                     os.remove(full)
     print(f'make_pictures: {made} drawn, {len(todo) - made} up to date')

@@ -4,16 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 #include "app/audio/Lyric.h"
 #include "app/content/ContentDecoder.h"
@@ -427,6 +435,178 @@ TEST_F(ContentSetTest, CategoryBrowserFilesAreDrawnFromTheSamePlaces) {
     json all3D = json::parse(ReadFile(kContent / "streaming/getAll3DExploreList.json"));
     EXPECT_EQ(all3D["content"]["EarthExplainList"].size(), root3D->content->size());
     checkList(all3D["content"]["EarthExplainList"], "getAll3DExploreList.json");
+}
+
+// A country's shape on the globe as the view gets it from its .glb: the positions (globe frame)
+// and normals of its one mesh and the triangles.
+struct Shape {
+    std::vector<float> pos, nor;
+    std::vector<uint32_t> ind;
+    std::string error;
+};
+
+Shape ReadShape(const fs::path& p) {
+    Shape s;
+    const std::string b = ReadFile(p);
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    if (b.size() < 28 || u32(0) != 0x46546C67u || u32(4) != 2 || u32(8) != b.size())
+        return s.error = "bad GLB header", s;
+    const uint32_t jsonLen = u32(12);
+    if (u32(16) != 0x4E4F534Au || 20 + jsonLen + 8 > b.size()) return s.error = "no JSON chunk", s;
+    const size_t binAt = 20 + jsonLen;
+    const uint32_t binLen = u32(binAt);
+    if (u32(binAt + 4) != 0x004E4942u || binAt + 8 + binLen > b.size()) return s.error = "no BIN chunk", s;
+    const char* bin = b.data() + binAt + 8;
+    const json doc = json::parse(b.substr(20, jsonLen), nullptr, false);
+    if (doc.is_discarded() || doc.value("asset", json::object()).value("version", "") != "2.0")
+        return s.error = "bad JSON", s;
+    if (doc["meshes"].size() != 1 || doc["meshes"][0]["primitives"].size() != 1) return s.error = "not one mesh", s;
+    const json& prim = doc["meshes"][0]["primitives"][0];
+    // Reads one accessor of tightly packed components into out; false when it does not fit.
+    auto read = [&](int index, int componentType, const char* type, auto& out, size_t width) {
+        const json& a = doc["accessors"].at(index);
+        const json& v = doc["bufferViews"].at(a["bufferView"].get<int>());
+        const size_t comps = std::string(type) == "VEC3" ? 3 : 1;
+        const size_t n = a["count"].get<size_t>() * comps;
+        const size_t at = v.value("byteOffset", size_t{0}) + a.value("byteOffset", size_t{0});
+        if (a["componentType"] != componentType || a["type"] != type || at + n * width > binLen) return false;
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (width == 4) {
+                std::memcpy(&out[i], bin + at + i * 4, 4);
+            } else {
+                uint16_t x;
+                std::memcpy(&x, bin + at + i * 2, 2);
+                out[i] = x;
+            }
+        }
+        return true;
+    };
+    if (!read(prim["attributes"]["POSITION"], 5126, "VEC3", s.pos, 4)) return s.error = "bad POSITION", s;
+    if (!read(prim["attributes"]["NORMAL"], 5126, "VEC3", s.nor, 4)) return s.error = "bad NORMAL", s;
+    const int indexType = doc["accessors"].at(prim["indices"].get<int>())["componentType"];
+    if (!read(prim["indices"], indexType, "SCALAR", s.ind, indexType == 5125 ? 4 : 2))
+        return s.error = "bad indices", s;
+    return s;
+}
+
+struct Country {
+    std::string key;
+    double lat, lng;
+};
+
+// The globe frame: Y north, longitude 0 on +X, +90 on +Z.
+std::array<double, 3> Dir(double lat, double lng) {
+    const double r = std::numbers::pi / 180;
+    return {std::cos(lat * r) * std::cos(lng * r), std::sin(lat * r), std::cos(lat * r) * std::sin(lng * r)};
+}
+
+// Does the ray from the globe's centre along d pass through the triangle (a, b, c)?
+bool RayHits(const std::array<double, 3>& d, const float* a, const float* b, const float* c) {
+    double e1[3], e2[3], p[3], t[3], q[3];
+    for (int k = 0; k < 3; ++k) e1[k] = b[k] - a[k], e2[k] = c[k] - a[k], t[k] = -a[k];
+    p[0] = d[1] * e2[2] - d[2] * e2[1], p[1] = d[2] * e2[0] - d[0] * e2[2], p[2] = d[0] * e2[1] - d[1] * e2[0];
+    const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    if (std::abs(det) < 1e-12) return false;
+    const double u = (t[0] * p[0] + t[1] * p[1] + t[2] * p[2]) / det;
+    q[0] = t[1] * e1[2] - t[2] * e1[1], q[1] = t[2] * e1[0] - t[0] * e1[2], q[2] = t[0] * e1[1] - t[1] * e1[0];
+    const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+    return u >= 0 && v >= 0 && u + v <= 1 && (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det > 0;
+}
+
+TEST_F(ContentSetTest, EveryCountryHasItsShapeOnTheGlobeAndItsOverlay) {
+    // Capitals from the country table: a tap on a country's capital must land on its shape, and
+    // the overlay must light the capital's place on the equirectangular picture (column 0 at
+    // longitude -180, row 0 at latitude +90). A swapped or mirrored axis fails both.
+    std::map<std::string, Country> table;
+    std::istringstream tsv(ReadFile(kContent / "src/countries.tsv"));
+    std::string line;
+    std::getline(tsv, line);
+    while (std::getline(tsv, line)) {
+        std::vector<std::string> f;
+        std::istringstream cells(line);
+        for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+        ASSERT_GE(f.size(), 9u) << line;
+        table[f[0]] = {f[0], std::stod(f[7]), std::stod(f[8])};
+    }
+    std::vector<Country> shapes;
+    for (auto* c : Countries()) shapes.push_back(table.at(Str(c->modelUrl)));
+    // Northern Ireland is a shape of its own; a tap on it opens the United Kingdom (Belfast).
+    shapes.push_back({"beiaierlan", 54.5973, -5.9301});
+
+    for (const Country& c : shapes) {
+        SCOPED_TRACE(c.key);
+        const Shape s = ReadShape(kContent / "outlines" / (c.key + ".glb"));
+        ASSERT_EQ(s.error, "");
+        const size_t n = s.pos.size() / 3;
+        ASSERT_GT(n, 0u);
+        ASSERT_EQ(s.nor.size(), s.pos.size());
+        ASSERT_GT(s.ind.size(), 0u);
+        ASSERT_EQ(s.ind.size() % 3, 0u);
+        ASSERT_LT(*std::max_element(s.ind.begin(), s.ind.end()), n);
+        for (size_t i = 0; i < n; ++i) {
+            const float* p = &s.pos[i * 3];
+            const float* q = &s.nor[i * 3];
+            const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            ASSERT_NEAR(r, 10.02, 0.01) << "vertex " << i;
+            ASSERT_GT((p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) / r, 0.999) << "normal " << i;
+        }
+        const auto d = Dir(c.lat, c.lng);
+        bool hit = false;
+        for (size_t t = 0; t < s.ind.size(); t += 3) {
+            const float* a = &s.pos[s.ind[t] * 3];
+            const float* b = &s.pos[s.ind[t + 1] * 3];
+            const float* cc = &s.pos[s.ind[t + 2] * 3];
+            double e1[3], e2[3], m[3];
+            for (int k = 0; k < 3; ++k) e1[k] = b[k] - a[k], e2[k] = cc[k] - a[k], m[k] = (a[k] + b[k] + cc[k]) / 3;
+            const double out = (e1[1] * e2[2] - e1[2] * e2[1]) * m[0] + (e1[2] * e2[0] - e1[0] * e2[2]) * m[1] +
+                               (e1[0] * e2[1] - e1[1] * e2[0]) * m[2];
+            // Faces point away from the globe, and no triangle is so large that it dips into it.
+            ASSERT_GT(out, 0.0) << "triangle " << t / 3 << " faces inwards";
+            ASSERT_GT(std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]), 10.0) << "triangle " << t / 3;
+            hit = hit || RayHits(d, a, b, cc);
+        }
+        if (!hit) {
+            // A capital on the coast may lie just off the 1:50m coastline.
+            double nearest = 180;
+            for (size_t i = 0; i < n; ++i) {
+                const float* p = &s.pos[i * 3];
+                const double cosA = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / 10.02;
+                nearest = std::min(nearest, std::acos(std::min(1.0, cosA)) * 180 / std::numbers::pi);
+            }
+            EXPECT_LT(nearest, 0.25) << "the capital is neither on the shape nor at its coast";
+        }
+    }
+
+    for (auto* rec : Countries()) {
+        const Country& c = table.at(Str(rec->modelUrl));
+        SCOPED_TRACE(c.key);
+        const std::string png = ReadFile(kContent / "pictures/countrytex" / (c.key + ".png"));
+        int w = 0, h = 0, comp = 0;
+        stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                                            &w, &h, &comp, 4);
+        ASSERT_NE(px, nullptr) << "overlay does not decode";
+        EXPECT_EQ(w, 2 * h);
+        auto alphaAround = [&](double lat, double lng, int reach) {
+            const int col = static_cast<int>(std::floor((lng + 180) / 360 * w));
+            const int row = static_cast<int>(std::floor((90 - lat) / 180 * h));
+            int best = 0;
+            for (int y = std::max(0, row - reach); y <= std::min(h - 1, row + reach); ++y)
+                for (int x = col - reach; x <= col + reach; ++x)
+                    best = std::max<int>(best, px[(y * w + ((x % w + w) % w)) * 4 + 3]);
+            return best;
+        };
+        EXPECT_GT(alphaAround(c.lat, c.lng, 2), 0) << "capital not lit";
+        EXPECT_EQ(alphaAround(-c.lat, c.lng + 180, 0), 0) << "antipode lit";
+        size_t lit = 0;
+        for (int i = 0; i < w * h; ++i) lit += px[i * 4 + 3] > 0;
+        EXPECT_LT(lit, static_cast<size_t>(w) * h / 10) << "most of the picture lit";
+        stbi_image_free(px);
+    }
 }
 
 }  // namespace
