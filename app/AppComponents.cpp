@@ -1,16 +1,38 @@
 #include "app/AppComponents.h"
 
+#include "engine/physics/Collider.h"
+#include "engine/render/CameraPathRig.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/ui/UIComponents.h"
+
 // Each line names a component registered with GLOBE_COMPONENT in its own .cpp file.
 #define GLOBE_APP_COMPONENTS(X) \
     X(SplashSceneScript)        \
     X(EmptyScene)               \
-    X(MainManager)
+    X(MainManager)              \
+    X(AAManager)                \
+    X(AssetMgr)                 \
+    X(AssetSprite)              \
+    X(AssetText)                \
+    X(AssetAudioClip)           \
+    X(ResourceManager)          \
+    X(CanvasDownload)           \
+    X(EarthWebRequest)          \
+    X(AudioManager)             \
+    X(SoundBtnChange)           \
+    X(CamOp)                    \
+    X(CamRotateControl)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
 GLOBE_APP_COMPONENTS(GLOBE_DECLARE)
 #undef GLOBE_DECLARE
 
 void RegisterAppComponents() {
+    // The engine's own components that the view's scene files use.
+    engine::RegisterPhysicsComponents();
+    engine::RegisterCameraRigComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterUIComponents();
 #define GLOBE_CALL(T) GlobeRegister_##T();
     GLOBE_APP_COMPONENTS(GLOBE_CALL)
 #undef GLOBE_CALL

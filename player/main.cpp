@@ -1,5 +1,14 @@
-// The desktop player: stands in for the host app on Linux. It loads the splash scene and runs
-// the frame loop; with --headless it runs without a window.
+// The desktop player: stands in for the host app on Linux. It opens a window with a GL ES 3
+// context (or draws offscreen with --headless), loads the first scene and runs the frame loop.
+//
+// Idle rule: a frame whose picture would not change is not drawn (the render pipeline
+// compares what shows with the last drawn frame). When the last frame drew nothing, no
+// routine, timer, tween or deferred work is pending and no input arrived, the window loop
+// sleeps until the next event, waking at least every 250 ms so that behaviours that watch
+// the clock still get their turn.
+#include <SDL.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -8,38 +17,80 @@
 #include <thread>
 
 #include "app/AppComponents.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/Gestures.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
+#include "engine/net/DeploymentConfig.h"
+#include "engine/net/WebClient.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/tween/TweenManager.h"
 
 using namespace engine;
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 struct Options {
     bool headless = false;
-    long frames = -1;  // run until asked to stop
+    long frames = -1;   // run until asked to stop
     bool fast = false;  // do not pace frames to real time
+    bool fullscreen = false;
+    int width = 1280, height = 720;
     std::string scene = "Splash";
     std::string dataDir;
     std::string writableDir;
+    std::string screenshot;
 };
 
 void Usage() {
     std::puts(
         "usage: globe [--headless] [--frames N] [--fast] [--scene NAME] [--data DIR] [--data-dir DIR]\n"
-        "  --headless     run without a window\n"
-        "  --frames N     run N frames, then exit\n"
-        "  --fast         do not pace frames to real time (headless runs)\n"
-        "  --scene NAME   first scene (default Splash)\n"
-        "  --data DIR     packaged data folder (default: next to the program)\n"
-        "  --data-dir DIR writable data folder (default: $XDG_DATA_HOME/globe-view)");
+        "             [--fullscreen] [--size WxH] [--screenshot FILE.png]\n"
+        "  --headless         draw offscreen, without a window\n"
+        "  --frames N         run N frames, then exit\n"
+        "  --fast             do not pace frames to real time (headless runs)\n"
+        "  --scene NAME       first scene (default Splash)\n"
+        "  --data DIR         packaged data folder (default: next to the program)\n"
+        "  --data-dir DIR     writable data folder (default: $XDG_DATA_HOME/globe-view)\n"
+        "  --fullscreen       full screen window (F11 toggles)\n"
+        "  --size WxH         window or offscreen size in pixels (default 1280x720)\n"
+        "  --screenshot FILE  after the frames, draw the scene once more and save it as a PNG\n"
+        "  --config FILE      deployment settings (default: globe.json beside the data folder)\n"
+        "  --content-base URL content service base address\n"
+        "  --category-base URL category service base address\n"
+        "  --audio-base URL   audio storage address (http:// or file://)\n"
+        "  --catalog-base URL remote asset catalog address\n"
+        "With no content service set or reachable, the view runs from its packaged content.");
+}
+
+bool ParseSize(const std::string& v, int& w, int& h) {
+    size_t x = v.find('x');
+    if (x == std::string::npos) return false;
+    char* e1 = nullptr;
+    char* e2 = nullptr;
+    std::string a = v.substr(0, x), b = v.substr(x + 1);
+    long lw = std::strtol(a.c_str(), &e1, 10), lh = std::strtol(b.c_str(), &e2, 10);
+    if (a.empty() || b.empty() || *e1 || *e2 || lw < 16 || lh < 16 || lw > 16384 || lh > 16384) return false;
+    w = int(lw);
+    h = int(lh);
+    return true;
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -58,6 +109,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.headless = true;
         } else if (a == "--fast") {
             o.fast = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
         } else if (a == "--frames") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -66,6 +119,14 @@ bool Parse(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "globe: --frames takes a whole number\n");
                 return false;
             }
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            if (!ParseSize(v, o.width, o.height)) {
+                std::fprintf(stderr, "globe: --size takes WIDTHxHEIGHT, e.g. 1280x720\n");
+                return false;
+            }
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
         } else if (a == "--scene") {
             if (!value(o.scene)) return false;
         } else if (a == "--data") {
@@ -83,10 +144,92 @@ bool Parse(int argc, char** argv, Options& o) {
     }
     return true;
 }
+
+void UpdateScreenSize(GraphicsContext& gfx) {
+    int w = Screen::width, h = Screen::height;
+    gfx.DrawableSize(w, h);
+    Screen::width = std::max(1, w);
+    Screen::height = std::max(1, h);
+    if (auto* win = static_cast<SDL_Window*>(gfx.sdlWindow())) {
+        int pw = 0, ph = 0;
+        SDL_GetWindowSize(win, &pw, &ph);
+        SdlInput::SetWindowSize(pw, ph, Screen::width, Screen::height);
+        float ddpi = 0;
+        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(win), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) {
+            Screen::dpi = ddpi;
+            Gestures::screenDpi = ddpi;
+        }
+    }
+}
+
+// Returns true when the event was input (or otherwise needs a frame).
+bool HandleEvent(const SDL_Event& e, GraphicsContext& gfx, RenderPipeline& pipeline, bool& fullscreen) {
+    switch (e.type) {
+        case SDL_QUIT:
+            Application::Quit();
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                UpdateScreenSize(gfx);
+                pipeline.Invalidate();
+                return true;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                pipeline.Invalidate();
+                return true;
+            }
+            return false;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                fullscreen = !fullscreen;
+                gfx.SetFullscreen(fullscreen);
+            }
+            break;
+        default:
+            break;
+    }
+    return SdlInput::HandleEvent(e);
+}
+
+// A MeshCollider without triangles of its own takes the renderer's mesh on its object.
+bool MeshOfRenderer(const SceneObject& obj, std::vector<Vector3>& positions, std::vector<uint32_t>& indices) {
+    auto* mr = obj.GetComponent<MeshRenderer>();
+    if (!mr || !mr->mesh) return false;
+    positions = mr->mesh->vertices;
+    indices = mr->mesh->indices;
+    return true;
+}
+
+int SaveScreenshot(RenderPipeline& pipeline, const std::string& path) {
+    if (!pipeline.isGL()) {
+        Log::Error("screenshot not taken: there is no GL context, nothing is drawn");
+        return 1;
+    }
+    pipeline.Invalidate();
+    pipeline.Frame();
+    Image img;
+    std::string err;
+    if (!pipeline.ReadScreen(img)) {
+        Log::Error("screenshot not taken: the picture could not be read back");
+        return 1;
+    }
+    if (!img.SavePng(path, err)) {
+        Log::Error("screenshot not saved: " + err);
+        return 1;
+    }
+    Log::Info("screenshot saved: " + path + " (" + std::to_string(img.width) + "x" + std::to_string(img.height) + ")");
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     Options opt;
+    // The deployment flags (--config, --content-base, ...) are taken out first.
+    std::string netError;
+    if (!DeploymentConfig::TakeArgs(argc, argv, netError)) {
+        std::fprintf(stderr, "globe: %s\n", netError.c_str());
+        return 2;
+    }
     if (!Parse(argc, argv, opt)) return 2;
     Log::AddConsoleSink();
     std::signal(SIGINT, OnSignal);
@@ -96,28 +239,74 @@ int main(int argc, char** argv) {
     if (!opt.writableDir.empty()) Paths::SetWritableDataDir(opt.writableDir);
     std::string data = Paths::PackagedDataDir().string();
     SceneLoader::SetFolders(data + "/scenes", data + "/templates");
-
-    if (!opt.headless) {
-        // The window arrives with the renderer; until a display can be opened the player runs headless.
-        Log::Info("no renderer in this build: running headless");
-        opt.headless = true;
-    }
+    Shader::SetFolder(data + "/shaders");
+    DeploymentConfig::LoadCurrent();
     Application::isHeadless = opt.headless;
 
-    RegisterAppComponents();
-    World world;
-    SceneManager::Install(world);
-    world.AddPhaseHook(FramePhase::Input, [] { Input::BeginFrame(); });
-    if (!SceneManager::LoadSceneImmediate(opt.scene)) return 1;
+    GraphicsOptions go;
+    go.width = opt.width;
+    go.height = opt.height;
+    go.headless = opt.headless;
+    go.fullscreen = opt.fullscreen;
+    auto gfx = GraphicsContext::Create(go);
+    Screen::width = opt.width;
+    Screen::height = opt.height;
+    UpdateScreenSize(*gfx);
+    auto pipeline = RenderPipeline::Create(*gfx);
+    const bool events = gfx->sdlWindow() != nullptr;
 
-    const float dt = 1.0f / 60.0f;
-    auto next = std::chrono::steady_clock::now();
-    for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !g_stop && !Application::quitRequested; ++frame) {
-        world.Frame(dt);
-        if (!opt.fast) {
-            next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
+    RegisterRenderComponents();
+    RegisterAppComponents();
+    MeshCollider::SetMeshSource(&MeshOfRenderer);
+    int code = 0;
+    {
+        World world;
+        SceneManager::Install(world);
+        world.AddPhaseHook(FramePhase::Input, [] { Input::BeginFrame(); });
+        Gestures::Install(world);
+        RenderPipeline::Install(world);
+        InstallWebPump(world);
+        // Sound through SDL; headless runs, and machines where no output opens, use the null device.
+        auto audio = InstallAudio(world, /*nullDevice=*/Application::isHeadless);
+        if (!SceneManager::LoadSceneImmediate(opt.scene)) return 1;
+
+        const bool fixedStep = opt.headless;
+        auto last = std::chrono::steady_clock::now();
+        auto next = last;
+        bool fullscreen = opt.fullscreen;
+        for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !g_stop && !Application::quitRequested;
+             ++frame) {
+            bool input = false;
+            if (events) {
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) input |= HandleEvent(e, *gfx, *pipeline, fullscreen);
+            }
+            auto now = std::chrono::steady_clock::now();
+            float dt = fixedStep ? 1.0f / 60.0f : std::chrono::duration<float>(now - last).count();
+            last = now;
+            world.Frame(dt);
+            if (pipeline->lastFrameDrawn()) gfx->SwapBuffers();
+
+            // Sleep until the next input or the next routine or timer that is due.
+            double wake = world.routines().SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);
+            if (!opt.headless && !pipeline->lastFrameDrawn() && !input && wake > 1.0 / 60.0 &&
+                TweenManager::Default().ActiveCount() == 0 && !SceneManager::HasPendingLoad() &&
+                !WebClient::Default().HasActive()) {
+                SDL_WaitEventTimeout(nullptr, int(std::min(250.0, wake * 1000.0)));
+                next = std::chrono::steady_clock::now();
+            } else if (!opt.fast) {
+                // The scene's target frame rate (60 when it sets none).
+                int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;
+                next += std::chrono::microseconds(1000000 / fps);
+                auto t = std::chrono::steady_clock::now();
+                if (next < t) next = t;  // never try to catch up on frames already lost
+                std::this_thread::sleep_until(next);
+            }
         }
+        if (!opt.screenshot.empty()) code = SaveScreenshot(*pipeline, opt.screenshot);
+        world.DestroyAllRoots();
     }
-    return 0;
+    pipeline.reset();
+    gfx.reset();
+    return code;
 }

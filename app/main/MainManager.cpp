@@ -1,17 +1,225 @@
 #include "app/main/MainManager.h"
 
+#include <stdexcept>
+
+#include "app/assets/AAManager.h"
+#include "app/assets/AssetKeys.h"
+#include "app/audio/AudioManager.h"
+#include "app/content/EarthWebRequest.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/ComponentRegistry.h"
+
+using engine::Log;
 
 MainManager* MainManager::Instance = nullptr;
 
 void MainManager::Awake() {
     engine::Application::targetFrameRate = 60;
     Instance = this;
+    InitDicSpeed();
+    if (engine::SceneObject* lights = engine::SceneObject::Find("Lights")) {
+        modelLight = lights->FindChild("ModelLight");
+        earthLight = lights->FindChild("EarthLight");
+    }
 }
 
 void MainManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-GLOBE_COMPONENT(MainManager);
+void MainManager::Start() {
+    StartRoutine(StartRoutineOfScene());
+}
+
+engine::Routine MainManager::StartRoutineOfScene() {
+    co_await InitConfig();
+    // The loading pipeline follows here once the globe's content exists.
+}
+
+void MainManager::InitDicSpeed() {
+    dicSpeed = {
+        {"孟加拉虎", 20},
+        {"斑马", 36},
+        {"眼镜蛇", 7},
+        {"番茄蛙", 12},
+        {"瓶鼻海豚", 12},
+        {"棕熊", 12},
+        {"单峰骆驼", 5},
+        {"加拿大雁", 10},
+        {"猎豹", 15},
+        {"扬子鳄", 8},
+        {"小丑鱼", 12},
+        {"鸵鸟", 5},
+        {"斑点狗", 18},
+        {"埃及猫", 12},
+        {"英国斗牛犬", 18},
+        {"欧洲野牛", 5},
+        {"火烈鸟", 18},
+        {"平背龟", 12},
+        {"大熊猫", 12},
+        {"长颈鹿", 8},
+        {"大白鲨", 12},
+        {"河马", 6},
+        {"蜂鸟", 12},
+        {"水母", 12},
+        {"袋鼠", 8},
+        {"肯氏龟", 15},
+        {"东方白鹳", 15},
+        {"鹦鹉", 12},
+        {"北极熊", 5},
+        {"浣熊", 12},
+        {"丹顶鹤", 15},
+        {"驯鹿", 8},
+        {"犀牛", 8},
+        {"环尾狐猴", 5},
+        {"苏门答腊象", 6},
+        {"巨嘴鸟", 10},
+        {"水牛", 12},
+        {"牦牛", 5},
+        {"阿德利企鹅", 8},
+        {"非洲狮", 5},
+        {"非洲象", 5},
+        {"阿拉伯马", 8},
+        {"双峰骆驼", 5},
+        {"爱因斯坦", 15},
+        {"郑和", 4},
+        {"孔子", 8},
+        {"美式橄榄球", 10},
+        {"芭蕾舞", 8},
+        {"舞狮", 5},
+        {"墨西哥流浪乐队", 12},
+        {"俄罗斯套娃", 12},
+        {"皮影戏", 3},
+        {"跆拳道", 5},
+        {"环法自行车赛", 18},
+        {"北斗卫星", 10},
+        {"中国空间站", 10},
+        {"长征火箭", 10},
+        {"客机", 12},
+        {"深海潜水艇", 12},
+        {"货轮", 15},
+        {"联合收割机", 12},
+        {"集装箱船", 12},
+        {"阿拉伯单桅帆船", 12},
+        {"独木舟", 15},
+        {"电动汽车", 12},
+        {"重型卡车", 12},
+        {"高铁", 15},
+        {"热气球", 12},
+        {"邮轮", 10},
+        {"极地运输车", 10},
+        {"SpaceX星舰", 12},
+        {"拖拉机", 10},
+        {"野生动物游览车", 12},
+        {"尼亚加拉瀑布", 12},
+    };
+}
+
+bool MainManager::TryGetSpeed(const std::string& name, int32_t& value) const {
+    for (const auto& [n, s] : dicSpeed)
+        if (n == name) {
+            value = s;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+using TextCallback = std::function<void(const std::string&)>;
+using Request = engine::Routine (EarthWebRequest::*)(TextCallback, TextCallback);
+// Decodes a document text into its field; the error text, or empty when it decoded.
+using Decode = std::function<std::string(std::string_view)>;
+
+template <class T>
+Decode Into(T& field, DecodeResult<T> (*parse)(std::string_view)) {
+    return [&field, parse](std::string_view s) -> std::string {
+        DecodeResult<T> r = parse(s);
+        if (!r) return r.Error();
+        field = std::move(r).Value();
+        return {};
+    };
+}
+
+struct Row {
+    Request request;
+    const char* key;
+    engine::Handle<engine::TextAsset>* handle;
+    Decode decode;
+};
+
+}  // namespace
+
+engine::Routine MainManager::InitConfig() {
+    Log::Info("InitConfig 开始");
+    if (!earthWebRequest) {
+        Log::Error("earthWebRequest 为空！");
+        co_return;
+    }
+    Log::Info("开始请求 get3DList");
+    const Row rows[] = {
+        {&EarthWebRequest::get3DList, AssetKeys::get3DList, &txt3DHandle, Into(_3dRoot, &AAManager::Get3DConfig)},
+        {&EarthWebRequest::getExploreContentKN, AssetKeys::getExploreContent_KN, &txtKNHandle,
+         Into(knRoot, &AAManager::GetKNConfig)},
+        {&EarthWebRequest::getExploreContentSC, AssetKeys::getExploreContent_SC, &txtSCHandle,
+         Into(scRoot, &AAManager::GetSCConfig)},
+        {&EarthWebRequest::getExploreContentMOON, AssetKeys::getExploreContent_MOON, &txtMoonHandle,
+         Into(moon, &AAManager::GetMoonConfig)},
+        {&EarthWebRequest::getExploreContentLine, AssetKeys::getExploreContent_Line, &txtLineHandle,
+         Into(lineRoot, &AAManager::GetLineConfig)},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const bool first = i == 0;
+        // The callbacks run from the client's own routine; should this object go first they
+        // must neither touch it nor the routine's frame.
+        auto success = std::make_shared<bool>(false);
+        std::weak_ptr<const void> alive = LifeToken();
+        TextCallback onSuccess = [success, alive, first, decode = row.decode](const std::string& s) {
+            *success = true;
+            if (first) Log::Info("get3DList 网络成功");
+            if (alive.expired()) return;
+            // A document that arrives but does not decode takes the client's failure path.
+            if (std::string error = decode(s); !error.empty()) throw std::runtime_error(error);
+        };
+        TextCallback onError = [success, first](const std::string& error) {
+            *success = false;
+            if (first) Log::Error("get3DList 网络失败: " + error);
+        };
+        if (!earthWebRequest) co_return;
+        co_await (earthWebRequest.get()->*row.request)(std::move(onSuccess), std::move(onError));
+        if (first) Log::Info(std::string("get3DList 协程返回, success1 = ") + (*success ? "True" : "False"));
+        if (*success) continue;
+
+        engine::Handle<engine::TextAsset>& handle = *row.handle;
+        handle = engine::Assets::LoadAsync<engine::TextAsset>(row.key);
+        co_await handle;
+        if (auto text = handle.Result()) {
+            if (std::string error = row.decode(text->text); !error.empty())
+                Log::Error(std::string(row.key) + " 配置文本解析失败: " + error);
+        } else {
+            Log::Error(std::string(row.key) + " 配置文本加载失败: " + handle.Error());
+        }
+    }
+}
+
+void MainManager::ReleaseHandle() {
+    Log::Info("释放资源");
+    for (auto* h : {&txt3DHandle, &txtKNHandle, &txtSCHandle, &txtMoonHandle, &txtLineHandle}) h->Release();
+    for (auto* h : {&saCountryHandle, &saCommonHandle, &saEarthCommonHandle, &saLineHandle, &sa3DHandle}) h->Release();
+    for (auto& h : saHandles) h.Release();
+    for (auto& h : goHandles) h.Release();
+    for (auto* h : {&earthMainTexHandle, &earthSecondTexHandle, &earthMaskMapHandle, &earthEarthNightHandle})
+        h->Release();
+    if (aAManager) aAManager->ReleaseHandle();
+}
+
+GLOBE_COMPONENT(MainManager, FIELD(aAManager), FIELD(earthWebRequest), FIELD(audioManager), FIELD(goMoon),
+                FIELD(modelParent), FIELD(spriteTemplate), FIELD(spriteCountryTemplate), FIELD(spriteGifTemplate),
+                FIELD(postProcessing), FIELD(hightFactor), FIELD(hightOffset), FIELD(spritesScale),
+                FIELD(spritesCountryScale), FIELD(scaleMin), FIELD(scaleMax), FIELD(earth1), FIELD(earth2),
+                FIELD(ssEarthPath), FIELD(hyPath), FIELD(speed));

@@ -1,17 +1,129 @@
 #pragma once
-// The globe scene's central object: it owns the content documents for the life of the scene
-// and is reached by every other component through its static instance.
+// The globe scene's central object. It owns the five content documents, the sprite atlases and
+// every asset handle for the life of the scene, and every other component reaches it through
+// its static instance. Creation sets the frame rate and fills the animation-speed table; the
+// start routine obtains the documents (InitConfig) before the loading pipeline runs.
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/assets/AAManager.h"
+#include "app/audio/AudioManager.h"
+#include "app/content/EarthWebRequest.h"
 #include "app/content/Entities.h"
+#include "engine/assets/Handle.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Effects.h"
+#include "engine/routine/Routine.h"
+#include "engine/scene/AssetRefs.h"
+#include "engine/tween/Tween.h"
+
+namespace engine {
+class Material;
+class SpriteAtlas;
+class Texture;
+struct TextAsset;
+}  // namespace engine
 
 class MainManager : public engine::Behaviour {
 public:
     // Set in Awake, cleared in OnDestroy, so a reloaded scene never sees a stale one.
     static MainManager* Instance;
 
+    // Scene references.
+    engine::Ref<AAManager> aAManager;
+    engine::Ref<EarthWebRequest> earthWebRequest;
+    engine::Ref<AudioManager> audioManager;
+
+    // The five documents, each written once per run: by the service, or by its fallback text.
     Entities::Root knRoot;  // knowledge document with the countries
     Entities::Root scRoot;  // scenic spots
+    Entities::Moon moon;
+    engine::Ref<engine::SceneObject> goMoon;
+    Entities::_3D::Root _3dRoot;
+    Entities::Line::Root lineRoot;
+
+    engine::Ref<engine::Transform> modelParent;
+    engine::TemplateRef spriteTemplate;
+    engine::TemplateRef spriteCountryTemplate;
+    engine::TemplateRef spriteGifTemplate;
+
+    std::shared_ptr<engine::SpriteAtlas> saCountry, saCommon, sa3D, saEarthCommon, saLine;
+
+    engine::Ref<engine::SceneObject> earth;
+    engine::Ref<engine::SceneObject> earthOther;
+    engine::Ref<engine::HighlightEffect> highlightEffect;
+    engine::Ref<engine::Transform> transEarthTrees;
+    engine::Ref<engine::Transform> transDaYangText;
+    engine::Ref<engine::Transform> transXiaoYangText;
+
+    std::vector<std::string> updateList;
+    std::vector<int64_t> updateSizeList;
+    // Animation speed of an animated marker by item name, in the order InitDicSpeed adds them.
+    std::vector<std::pair<std::string, int32_t>> dicSpeed;
+    std::vector<std::vector<std::vector<engine::Ref<engine::SceneObject>>>> earthSprites;
+    // One visibility bit per category, per group (0 knowledge, 1 scenic spots).
+    std::vector<bool> earthSpritesEnabled[2];
+
+    float hightFactor = 0.3f;
+    float hightOffset = 0.08f;
+    float spritesScale = 0.06f;
+    float spritesCountryScale = 0.015f;
+    float scaleMin = 1.0f;
+    float scaleMax = 3.0f;
+
+    engine::Ref<engine::SceneObject> modelLight;
+    engine::Ref<engine::SceneObject> earthLight;
+    engine::Ref<engine::SceneObject> earthNight;
+    engine::Ref<engine::SceneObject> earthLine;
+    engine::Ref<engine::SceneObject> postProcessing;
+
+    float earth1 = 3.0f;
+    float earth2 = 6.0f;
+    float ssEarthPath = 8.5f;
+    bool bSsExpand = false;
+    engine::TweenHandle tSs;
+    float hyPath = 3.0f;
+    bool bHyExpand = false;
+    std::shared_ptr<engine::Material> mDaYang;
+    std::shared_ptr<engine::Material> mXiaoYang;
+    float fC1 = 1.0f;
+    float fC2 = 0.0f;
+    float speed = 0.03f;
+    int32_t tick = 0;
+
+    // The configuration texts, when a document fell back to one.
+    engine::Handle<engine::TextAsset> txt3DHandle, txtKNHandle, txtSCHandle, txtMoonHandle, txtLineHandle;
+    engine::Handle<engine::Texture> earthMainTexHandle, earthSecondTexHandle, earthMaskMapHandle, earthEarthNightHandle;
+    engine::Handle<engine::SpriteAtlas> saCountryHandle, saCommonHandle, saEarthCommonHandle, saLineHandle, sa3DHandle;
+    std::vector<engine::Handle<engine::SpriteAtlas>> saHandles;
+    std::vector<engine::Handle<engine::SceneObject>> goHandles;
+    engine::Sequence sequence;
+    engine::RoutineHandle routineEnAudio;
 
     void Awake() override;
+    void OnEnable() override {}
+    void Start() override;
     void OnDestroy() override;
+
+    // The 75 speeds, in their fixed order. Runs once, at creation.
+    void InitDicSpeed();
+    // The speed for an item name; false when the name is not in the table.
+    bool TryGetSpeed(const std::string& name, int32_t& speed) const;
+
+    // Obtains the five documents one after the other from the content service; each that
+    // fails falls back to its configuration text from the asset catalog.
+    engine::Routine InitConfig();
+
+    // Releases every handle the scene holds, then the asset loader's own. Runs once, when the
+    // user leaves for the host; the handles stay (released) in their fields.
+    void ReleaseHandle();
+
+private:
+    engine::Routine StartRoutineOfScene();
 };

@@ -244,7 +244,11 @@ struct FieldReader<std::vector<T>> {
         out.resize(v.Items().size());
         for (size_t i = 0; i < v.Items().size(); ++i) {
             if (!FieldReader<T>::Read(v.Items()[i], out[i], ctx, err)) {
-                err = "[" + std::to_string(i) + "]: " + err;
+                std::string where = "[";
+                where += std::to_string(i);
+                where += "]: ";
+                where += err;
+                err = std::move(where);
                 return false;
             }
         }

@@ -207,11 +207,11 @@ private:
                 case 'r': out += '\r'; break;
                 case 't': out += '\t'; break;
                 case 'u': {
-                    unsigned cp;
+                    unsigned cp = 0;
                     if (!Hex4(cp)) return false;
                     if (cp >= 0xD800 && cp < 0xDC00 && _p + 1 < _t.size() && _t[_p] == '\\' && _t[_p + 1] == 'u') {
                         _p += 2;
-                        unsigned lo;
+                        unsigned lo = 0;
                         if (!Hex4(lo)) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                     }

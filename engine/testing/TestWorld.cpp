@@ -1,6 +1,8 @@
 #include "engine/testing/TestWorld.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
+#include "engine/input/Gestures.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenManager.h"
@@ -23,12 +25,15 @@ TestWorld::TestWorld(std::string dataDir) {
     _world = std::make_unique<World>();
     SceneManager::Install(*_world);
     _world->AddPhaseHook(FramePhase::Input, [] { Input::BeginFrame(); });
+    Gestures::Install(*_world);
+    _audio = InstallAudio(*_world, /*nullDevice=*/true);
 }
 
 TestWorld::~TestWorld() {
     _world.reset();
     TweenManager::Default().KillAll(false);
     SceneManager::Reset();
+    Gestures::Reset();
     Input::Reset();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The real engine, headless and deterministic: fixed 1/60 s frames, injected keys and touches,
-// a captured log. Scene and template files come from the packaged data folder.
+// a captured log, audio on the null device. Scene and template files come from the packaged data folder.
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +10,8 @@
 #include "engine/input/Input.h"
 
 namespace engine {
+
+class AudioEngine;
 
 class TestWorld {
 public:
@@ -23,6 +25,8 @@ public:
 
     World& world() { return *_world; }
     LogCapture& log() { return _log; }
+    // Null-device audio stepped by the frame clock: positions follow the simulated frames.
+    AudioEngine& audio() { return *_audio; }
 
     void Step(int frames = 1, float dt = kFrame);
     // Steps until `done` holds (checked after each frame); false when maxFrames ran out first.
@@ -37,6 +41,7 @@ public:
 private:
     LogCapture _log;
     std::unique_ptr<World> _world;
+    std::shared_ptr<AudioEngine> _audio;
 };
 
 }  // namespace engine

@@ -1,0 +1,3 @@
+#include "app/content/EarthCore.h"
+
+std::optional<std::string> EarthCore::token;

@@ -1,0 +1,193 @@
+#include "app/content/EarthWebRequest.h"
+
+#include <exception>
+#include <memory>
+
+#include "app/content/EarthCore.h"
+#include "app/content/ServiceEnvelope.h"
+#include "engine/core/Log.h"
+#include "engine/net/DeploymentConfig.h"
+#include "engine/net/WebRequest.h"
+#include "engine/scene/ComponentRegistry.h"
+
+using namespace engine;
+
+EarthWebRequest* EarthWebRequest::Instance = nullptr;
+
+namespace {
+
+// A service that echoed the token back would otherwise put it into the log with its reply.
+std::string Redact(std::string text) {
+    if (!EarthCore::token || EarthCore::token->empty()) return text;
+    const std::string& token = *EarthCore::token;
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 3))
+        text.replace(at, token.size(), "***");
+    return text;
+}
+
+// The authorised POST, or null when there is no token yet. Setting the header then fails
+// with the web layer's own error line; the caller writes none of its own.
+std::shared_ptr<WebRequest> AuthorisedPost(const std::string& url, const WebForm& form) {
+    auto request = WebRequest::Post(url, form);
+    const std::string* token = EarthCore::token ? &*EarthCore::token : nullptr;
+    if (!request->SetRequestHeader("Authorization", token)) return nullptr;
+    return request;
+}
+
+}  // namespace
+
+void EarthWebRequest::Awake() {
+    Instance = this;
+}
+
+void EarthWebRequest::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+std::string EarthWebRequest::ServiceUrl(std::string_view path) {
+    std::string base = DeploymentConfig::Current().contentBase;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + std::string(path);
+}
+
+Routine EarthWebRequest::FetchDocument(std::string path, TextCallback onSuccess, TextCallback onError) {
+    RoutineHandle request = StartRoutine(SendGetRequest(ServiceUrl(path), std::move(onSuccess), std::move(onError)));
+    co_await request;
+}
+
+Routine EarthWebRequest::get3DList(TextCallback onSuccess, TextCallback onError) {
+    return FetchDocument("/qvrmonew/explore/get3DList", std::move(onSuccess), std::move(onError));
+}
+
+Routine EarthWebRequest::getExploreContentKN(TextCallback onSuccess, TextCallback onError) {
+    return FetchDocument("/qvrmonew/explore/getExploreContentKN", std::move(onSuccess), std::move(onError));
+}
+
+Routine EarthWebRequest::getExploreContentSC(TextCallback onSuccess, TextCallback onError) {
+    return FetchDocument("/qvrmonew/explore/getExploreContentSC", std::move(onSuccess), std::move(onError));
+}
+
+Routine EarthWebRequest::getExploreContentMOON(TextCallback onSuccess, TextCallback onError) {
+    return FetchDocument("/qvrmonew/explore/getExploreContentMOON", std::move(onSuccess), std::move(onError));
+}
+
+Routine EarthWebRequest::getExploreContentLine(TextCallback onSuccess, TextCallback onError) {
+    return FetchDocument("/qvrmonew/explore/getExploreContentLine", std::move(onSuccess), std::move(onError));
+}
+
+void EarthWebRequest::GetRequest(std::string url, TextCallback onSuccess, TextCallback onError) {
+    StartRoutine(SendGetRequest(std::move(url), std::move(onSuccess), std::move(onError)));
+}
+
+Routine EarthWebRequest::SendGetRequest(std::string url, TextCallback onSuccess, TextCallback onError) {
+    Log::Info("[SendGetRequest] 开始请求: " + url);
+    auto request = WebRequest::Get(url);
+    request->Send();
+    co_await request;
+
+    if (request->result() != WebResult::Success) {
+        const std::string error = Redact(request->error());
+        Log::Error("[SendGetRequest] HTTP 请求失败: " + url + ", 错误: " + error);
+        if (onError) onError(error);
+        co_return;
+    }
+
+    const std::string& body = request->text();
+    Log::Info("[SendGetRequest] HTTP 请求成功: " + url + ", 响应长度: " + std::to_string(CharacterCount(body)));
+    try {
+        EnvelopeCheck check = CheckServiceEnvelope(body);
+        switch (check.outcome) {
+            case EnvelopeCheck::Outcome::MissingState:
+                Log::Error("[SendGetRequest] 响应格式异常: " + url + ", 缺少 state 字段, 原始响应: " + Redact(body));
+                if (onError) onError("响应格式异常，缺少 state 字段");
+                break;
+            case EnvelopeCheck::Outcome::ParseError:
+                throw std::runtime_error(check.error);
+            case EnvelopeCheck::Outcome::ServiceError: {
+                // Callers log the text they are given, so it is handed on redacted too.
+                const std::string message = Redact(check.message);
+                Log::Error("[SendGetRequest] 业务失败 (state=" + std::to_string(check.state) + "), url: " + url +
+                           ", 消息: " + message);
+                if (onError) onError(message);
+                break;
+            }
+            case EnvelopeCheck::Outcome::Success:
+                Log::Info("[SendGetRequest] 业务成功 (state=200): " + url);
+                if (onSuccess) onSuccess(body);
+                break;
+        }
+    } catch (const std::exception& ex) {
+        std::string what = Redact(ex.what());
+        Log::Error("[SendGetRequest] JSON 解析失败: " + url + ", 错误: " + what + ", 原始响应: " + Redact(body));
+        if (onError) onError("JSON 解析失败: " + what);
+    } catch (...) {
+        Log::Error("[SendGetRequest] JSON 解析失败: " + url + ", 错误: unknown error, 原始响应: " + Redact(body));
+        if (onError) onError("JSON 解析失败: unknown error");
+    }
+}
+
+void EarthWebRequest::getEarthAcoustics(SwitchCallback onSuccess) {
+    StartRoutine(GetEarthAcousticsRoutine(std::move(onSuccess)));
+}
+
+Routine EarthWebRequest::GetEarthAcousticsRoutine(SwitchCallback onSuccess) {
+    const std::string url = ServiceUrl("/testqvrfour/explore/getEarthAcoustics");
+    auto request = AuthorisedPost(url, WebForm());
+    if (!request) co_return;
+    request->Send();
+    co_await request;
+    if (request->result() != WebResult::Success) {
+        Log::Info("获取开关状态,url:" + url + "错误:" + Redact(request->error()));
+        co_return;
+    }
+    Log::Info("获取开关状态,url:" + url + ",返回:" + Redact(request->text()));
+    int isOpenAcoustics = 0, isOpenBackgroundSound = 0;
+    std::string error;
+    if (!ReadSoundSwitches(request->text(), isOpenAcoustics, isOpenBackgroundSound, error)) {
+        Log::Error("获取开关状态失败: " + Redact(error));
+        co_return;
+    }
+    if (onSuccess) onSuccess(isOpenAcoustics, isOpenBackgroundSound);
+}
+
+void EarthWebRequest::saveEarthAcoustics(int isOpenAcoustics, int isOpenBackgroundSound) {
+    StartRoutine(SaveEarthAcousticsRoutine(isOpenAcoustics, isOpenBackgroundSound));
+}
+
+Routine EarthWebRequest::SaveEarthAcousticsRoutine(int isOpenAcoustics, int isOpenBackgroundSound) {
+    const std::string url = ServiceUrl("/testqvrfour/explore/saveEarthAcoustics");
+    WebForm form;
+    form.AddField("isOpenAcoustics", isOpenAcoustics).AddField("isOpenBackgroundSound", isOpenBackgroundSound);
+    auto request = AuthorisedPost(url, form);
+    if (!request) co_return;
+    request->Send();
+    co_await request;
+    std::string line = "设置开关状态,url:" + url + ",isOpenAcoustics:" + std::to_string(isOpenAcoustics) +
+                       ",isOpenBackgroundSound:" + std::to_string(isOpenBackgroundSound);
+    if (request->result() != WebResult::Success)
+        Log::Info(line + ", 错误:" + Redact(request->error()));
+    else
+        Log::Info(line + ", 返回:" + Redact(request->text()));
+}
+
+void EarthWebRequest::UploadExploreRecord(int, int, int) {}
+
+Routine EarthWebRequest::UploadExploreRecord_Request(int explainId, int duration, int durationEn) {
+    const std::string url = ServiceUrl("/learning/earth/saveExploreEarthListeningRecord");
+    WebForm form;
+    form.AddField("explainId", explainId)
+        .AddField("listeningDuration", duration)
+        .AddField("listeningDurationEn", durationEn);
+    auto request = AuthorisedPost(url, form);
+    if (!request) co_return;
+    request->Send();
+    co_await request;
+    std::string line = "音频上报,url:" + url + ",explainId:" + std::to_string(explainId) +
+                       ",duration:" + std::to_string(duration) + ",durationEn:" + std::to_string(durationEn);
+    if (request->result() != WebResult::Success)
+        Log::Info(line + "错误:" + Redact(request->error()));
+    else
+        Log::Info(line + "返回:" + Redact(request->text()));
+}
+
+GLOBE_COMPONENT(EarthWebRequest);

@@ -1,0 +1,60 @@
+#pragma once
+// The globe scene's client of the content service: the five content documents through one
+// generic GET that checks the service envelope, the user's two sound switches, and the
+// listening-record report. It hands raw document text to its callers, who decode it.
+//
+// Every address is the content service's base address (DeploymentConfig::contentBase) and a
+// fixed path. Authorised requests carry EarthCore::token in the Authorization header and are
+// not sent while there is none. No log line written here carries the token.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
+
+class EarthWebRequest : public engine::Behaviour {
+public:
+    // Either callback may be empty and is then skipped.
+    using TextCallback = std::function<void(const std::string&)>;
+    using SwitchCallback = std::function<void(int isOpenAcoustics, int isOpenBackgroundSound)>;
+
+    // Set in Awake, cleared in OnDestroy.
+    static EarthWebRequest* Instance;
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Update() override {}
+
+    // The five documents. Each routine starts the generic GET on this object and ends when
+    // it ends; the caller co_awaits it. Exactly one callback runs per request, unless the
+    // success callback throws: then onError follows it (that is how a document that arrives
+    // but does not decode takes the failure path). If this object is destroyed first,
+    // neither runs.
+    engine::Routine get3DList(TextCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentKN(TextCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentSC(TextCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentMOON(TextCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentLine(TextCallback onSuccess, TextCallback onError);
+
+    // Start their routine and return at once. getEarthAcoustics calls onSuccess only with a
+    // well-formed reply; saveEarthAcoustics only logs the outcome.
+    void getEarthAcoustics(SwitchCallback onSuccess);
+    void saveEarthAcoustics(int isOpenAcoustics, int isOpenBackgroundSound);
+
+    // Has no effect: the report below is kept ready but nothing sends it.
+    void UploadExploreRecord(int explainId, int duration, int durationEn = 0);
+    engine::Routine UploadExploreRecord_Request(int explainId, int duration, int durationEn = 0);
+
+    // The generic GET for any address: GetRequest starts it and returns at once.
+    void GetRequest(std::string url, TextCallback onSuccess, TextCallback onError);
+    engine::Routine SendGetRequest(std::string url, TextCallback onSuccess, TextCallback onError);
+
+    // The content service's base address with `path` after it.
+    static std::string ServiceUrl(std::string_view path);
+
+private:
+    engine::Routine FetchDocument(std::string path, TextCallback onSuccess, TextCallback onError);
+    engine::Routine GetEarthAcousticsRoutine(SwitchCallback onSuccess);
+    engine::Routine SaveEarthAcousticsRoutine(int isOpenAcoustics, int isOpenBackgroundSound);
+};

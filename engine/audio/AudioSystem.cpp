@@ -1,0 +1,18 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/audio/AudioSourceComponent.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+std::shared_ptr<AudioEngine> InstallAudio(World& world, bool nullDevice) {
+    GlobeRegister_AudioSource();
+    auto audio = std::make_shared<AudioEngine>();
+    audio->Init(nullDevice);
+    // Real seconds: a paused game clock does not stop the music.
+    world.AddPhaseHook(FramePhase::Render, [audio] { audio->Update(Time::unscaledDeltaTime); });
+    return audio;
+}
+
+}  // namespace engine

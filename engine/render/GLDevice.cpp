@@ -1,0 +1,862 @@
+// The GL ES 3 device. Everything GL lives in this file (and the context set-up).
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace {
+
+constexpr GLuint kPosition = 0, kNormal = 1, kTexCoord = 2, kColor = 3;
+constexpr int kUploadUnit = 15;
+
+struct MeshVertex {
+    Vector3 position;
+    Vector3 normal;
+    Vector2 uv;
+    Color32 color;
+};
+static_assert(sizeof(MeshVertex) == 36);
+
+struct Uniform {
+    std::string name;
+    GLint location = -1;
+    GLenum type = 0;
+    int unit = -1;         // samplers
+    GLint texelSize = -1;  // samplers: the location of "<name>_TexelSize"
+};
+
+struct Program {
+    GLuint id = 0;
+    GLint model = -1, view = -1, proj = -1, viewProj = -1, normal = -1, camPos = -1, time = -1, lightCount = -1,
+          lightDir = -1, lightColor = -1, ambient = -1, screen = -1, invSky = -1, clip = -1;
+    std::vector<Uniform> props;  // everything else: filled from the material by name
+    const Material* lastMaterial = nullptr;
+    uint32_t lastVersion = 0;
+    uint32_t frameStamp = 0;  // frame uniforms last set in this generation
+    const Texture* lastMain = nullptr;
+};
+
+GLenum Compare(CompareFunction f) {
+    switch (f) {
+        case CompareFunction::Less:
+            return GL_LESS;
+        case CompareFunction::LessEqual:
+            return GL_LEQUAL;
+        case CompareFunction::Always:
+            return GL_ALWAYS;
+        case CompareFunction::Equal:
+            return GL_EQUAL;
+        case CompareFunction::GreaterEqual:
+            return GL_GEQUAL;
+        case CompareFunction::Greater:
+            return GL_GREATER;
+    }
+    return GL_LEQUAL;
+}
+
+class GLDevice final : public RenderDevice {
+public:
+    GLDevice() {
+        const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        _description = std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
+        glGenVertexArrays(1, &_dynVao);
+        glGenBuffers(1, &_dynVbo);
+        glGenBuffers(1, &_dynIbo);
+        glBindVertexArray(_dynVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _dynVbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _dynIbo);
+        glEnableVertexAttribArray(kPosition);
+        glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(kTexCoord);
+        glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(kColor);
+        glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BatchVertex), reinterpret_cast<void*>(20));
+        glVertexAttrib3f(kNormal, 0, 0, -1);
+        glGenVertexArrays(1, &_emptyVao);
+        glBindVertexArray(0);
+        glFrontFace(GL_CW);  // front faces wind clockwise on screen (see Math.h)
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    }
+
+    ~GLDevice() override {
+        BeginFrame();
+        for (auto& [id, p] : _programs) glDeleteProgram(id);
+        glDeleteVertexArrays(1, &_dynVao);
+        glDeleteVertexArrays(1, &_emptyVao);
+        glDeleteBuffers(1, &_dynVbo);
+        glDeleteBuffers(1, &_dynIbo);
+        DeleteSceneTarget();
+    }
+
+    bool isGL() const override { return true; }
+    std::string description() const override { return _description; }
+
+    void BeginFrame() override {
+        for (auto& [kind, slot] : _garbage) {
+            switch (kind) {
+                case GpuKind::Texture:
+                    glDeleteTextures(1, &slot.id);
+                    // A deleted texture unbinds itself; forget it so its name can be bound anew.
+                    for (auto& t : _lastTexture)
+                        if (t == slot.id) t = 0;
+                    break;
+                case GpuKind::Mesh:
+                    glDeleteVertexArrays(1, &slot.id);
+                    glDeleteBuffers(2, slot.aux);
+                    break;
+                case GpuKind::Program:
+                    glDeleteProgram(slot.id);
+                    _programs.erase(slot.id);
+                    if (_currentProgram == slot.id) _currentProgram = 0;
+                    break;
+                case GpuKind::Framebuffer:
+                    glDeleteFramebuffers(1, &slot.id);
+                    if (slot.aux[0]) glDeleteRenderbuffers(1, &slot.aux[0]);
+                    break;
+            }
+        }
+        _garbage.clear();
+        ++_frame;
+    }
+
+    void QueueRelease(GpuKind kind, const GpuSlot& slot) override {
+        if (slot.id) {
+            GpuSlot copy;
+            copy.id = slot.id;
+            std::memcpy(copy.aux, slot.aux, sizeof(slot.aux));
+            _garbage.emplace_back(kind, copy);
+        }
+    }
+
+    // ---- targets ----
+
+    void BindTarget(RenderTexture* target, int w, int h) override {
+        if (!target) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            _targetW = w;
+            _targetH = h;
+            return;
+        }
+        EnsureRenderTexture(*target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer.id);
+        _targetW = target->width();
+        _targetH = target->height();
+    }
+
+    void SetViewport(int x, int y, int w, int h) override {
+        glViewport(x, y, w, h);
+        _vp[0] = x;
+        _vp[1] = y;
+        _vp[2] = w;
+        _vp[3] = h;
+    }
+
+    void SetScissor(const Rect* r) override {
+        if (!r) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        int x0 = int(std::floor(r->xMin())), y0 = int(std::floor(r->yMin()));
+        int x1 = int(std::ceil(r->xMax())), y1 = int(std::ceil(r->yMax()));
+        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    }
+
+    void Clear(bool color, bool depth, Color c) override {
+        if (!color && !depth) return;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(_vp[0], _vp[1], _vp[2], _vp[3]);
+        GLbitfield bits = 0;
+        if (color) {
+            glClearColor(c.r, c.g, c.b, c.a);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        if (depth) {
+            SetDepthWrite(true);
+            glClearDepthf(1.0f);
+            bits |= GL_DEPTH_BUFFER_BIT;
+        }
+        glClear(bits);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    void SetFrameUniforms(const FrameUniforms& u) override {
+        _frameUniforms = u;
+        ++_uniformGeneration;
+    }
+
+    // ---- draws ----
+
+    void DrawMesh(Mesh& mesh, int subMesh, Material& material, const Matrix4x4& model) override {
+        if (mesh.vertices.empty() || mesh.indices.empty()) return;
+        Program* p = Use(material, nullptr);
+        if (!p) return;
+        EnsureMesh(mesh);
+        SetModel(*p, model);
+        SubMesh sm = mesh.GetSubMesh(subMesh);
+        if (sm.indexCount <= 0) return;
+        // A mirroring scale turns the winding on screen; the outside stays the outside.
+        const bool mirrored = Mirrored(model);
+        if (mirrored) glFrontFace(GL_CCW);
+        glBindVertexArray(mesh.gpu.id);
+        glDrawElements(GL_TRIANGLES, sm.indexCount, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(uintptr_t(sm.indexStart) * sizeof(uint32_t)));
+        if (mirrored) glFrontFace(GL_CW);
+        ++stats.drawCalls;
+        stats.triangles += sm.indexCount / 3;
+    }
+
+    void UploadDynamic(const std::vector<BatchVertex>& v, const std::vector<uint32_t>& idx) override {
+        if (v.empty() || idx.empty()) return;
+        glBindVertexArray(_dynVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _dynVbo);
+        // Orphaning: a fresh store each time, so the driver never waits on last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(BatchVertex)), v.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STREAM_DRAW);
+    }
+
+    void DrawDynamic(int first, int count, Material& material, Texture* mainTexture) override {
+        if (count <= 0) return;
+        Program* p = Use(material, mainTexture);
+        if (!p) return;
+        SetModel(*p, Matrix4x4::identity());
+        glBindVertexArray(_dynVao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(uintptr_t(first) * sizeof(uint32_t)));
+        ++stats.drawCalls;
+        stats.triangles += count / 3;
+    }
+
+    void DrawSkybox(Material& material) override {
+        Program* p = Use(material, nullptr);
+        if (!p) return;
+        glBindVertexArray(_emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        ++stats.triangles;
+    }
+
+    void DrawOutline(Mesh& mesh, int subMesh, const Matrix4x4& model, Color color, float width) override {
+        if (!_outline) {
+            _outline = std::make_shared<Material>("Hidden/Outline");
+            if (!_outline->shader()) return;
+        }
+        if (mesh.vertices.empty() || mesh.normals.size() != mesh.vertices.size()) return;
+        EnsureMesh(mesh);
+        SubMesh sm = mesh.GetSubMesh(subMesh);
+        // Three widening shells, each fainter: a cheap soft edge without a blur pass.
+        const float widths[3] = {0.45f, 0.75f, 1.0f};
+        const float alphas[3] = {1.0f, 0.55f, 0.25f};
+        for (int k = 0; k < 3; ++k) {
+            _outline->SetColor("_GlowColor", Color(color.r, color.g, color.b, color.a * alphas[k]));
+            _outline->SetFloat("_GlowWidth", width * widths[k]);
+            Program* p = Use(*_outline, nullptr);
+            if (!p) return;
+            SetModel(*p, model);
+            glBindVertexArray(mesh.gpu.id);
+            glDrawElements(GL_TRIANGLES, sm.indexCount, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(uintptr_t(sm.indexStart) * sizeof(uint32_t)));
+            ++stats.drawCalls;
+            stats.triangles += sm.indexCount / 3;
+        }
+    }
+
+    // ---- scene target, ambient occlusion, post ----
+
+    bool BeginSceneTarget(int w, int h) override {
+        if (w <= 0 || h <= 0) return false;
+        if (w != _sceneW || h != _sceneH || !_sceneFbo) {
+            DeleteSceneTarget();
+            _sceneW = w;
+            _sceneH = h;
+            glGenTextures(1, &_sceneColor);
+            BindForUpload(_sceneColor);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            SetSampling(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
+            glGenTextures(1, &_sceneDepth);
+            BindForUpload(_sceneDepth);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+            SetSampling(GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+            glGenFramebuffers(1, &_sceneFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneColor, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _sceneDepth, 0);
+            bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            // The same colour without the depth: ambient occlusion samples depth while it writes.
+            glGenFramebuffers(1, &_sceneColorOnly);
+            glBindFramebuffer(GL_FRAMEBUFFER, _sceneColorOnly);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneColor, 0);
+            ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            _lastTexture.fill(0);
+            if (!ok) {
+                Log::Error("render: the scene target is not supported here; features and post-processing are off");
+                DeleteSceneTarget();
+                return false;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+        SetViewport(0, 0, w, h);
+        return true;
+    }
+
+    void AmbientOcclusion(float radius, float intensity) override {
+        if (!_sceneFbo) return;
+        if (!_ssao) {
+            _ssao = std::make_shared<Material>("Hidden/SSAO");
+            if (!_ssao->shader()) return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, _sceneColorOnly);
+        _ssao->SetFloat("_Radius", radius);
+        _ssao->SetFloat("_Intensity", intensity);
+        Program* p = Use(*_ssao, nullptr);
+        if (p) {
+            BindRaw(p, "_Depth", _sceneDepth);
+            glBindVertexArray(_emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats.drawCalls;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+    }
+
+    void EndSceneTarget(RenderTexture* target, int tw, int th, int vx, int vy, int vw, int vh,
+                        const PostParams* post) override {
+        if (!_sceneFbo) return;
+        BindTarget(target, tw, th);
+        SetViewport(vx, vy, vw, vh);
+        auto& mat = post ? _post : _blit;
+        if (!mat) mat = std::make_shared<Material>(post ? "Hidden/Post" : "Hidden/Blit");
+        if (!mat->shader()) return;
+        if (post) {
+            mat->SetFloat("_Exposure", post->exposure);
+            mat->SetFloat("_Contrast", post->contrast);
+            mat->SetFloat("_Saturation", post->saturation);
+            mat->SetFloat("_Vignette", post->vignette);
+        }
+        Program* p = Use(*mat, nullptr);
+        if (!p) return;
+        BindRaw(p, "_Source", _sceneColor);
+        glBindVertexArray(_emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+    }
+
+    void Finish() override { glFinish(); }
+
+    bool ReadPixels(RenderTexture* src, int x, int y, int w, int h, Image& out) override {
+        if (w <= 0 || h <= 0) return false;
+        if (src) {
+            if (src->framebuffer.device != id()) return false;  // never drawn into
+            glBindFramebuffer(GL_FRAMEBUFFER, src->framebuffer.id);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        out.width = w;
+        out.height = h;
+        out.pixels.resize(size_t(w) * size_t(h) * 4);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+        return glGetError() == GL_NO_ERROR;
+    }
+
+private:
+    // ---- resources ----
+
+    // Creation and uploads use a unit no sampler is given, so they never disturb bindings.
+    void BindForUpload(GLuint tex) {
+        glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        _lastTexture[kUploadUnit] = tex;
+    }
+
+    void SetSampling(GLint minF, GLint magF, GLint wrap) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minF);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magF);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
+
+    void DeleteSceneTarget() {
+        if (_sceneFbo) glDeleteFramebuffers(1, &_sceneFbo);
+        if (_sceneColorOnly) glDeleteFramebuffers(1, &_sceneColorOnly);
+        if (_sceneColor) glDeleteTextures(1, &_sceneColor);
+        if (_sceneDepth) glDeleteTextures(1, &_sceneDepth);
+        _sceneFbo = _sceneColorOnly = _sceneColor = _sceneDepth = 0;
+        _sceneW = _sceneH = 0;
+        _lastTexture.fill(0);
+    }
+
+    GLuint EnsureTexture(Texture& t) {
+        if (auto* rt = dynamic_cast<RenderTexture*>(&t)) {
+            // Sampled before its camera drew: an empty target until then.
+            EnsureRenderTexture(*rt);
+            return rt->gpu.id;
+        }
+        const bool mine = t.gpu.device == id();
+        if (mine && t.gpu.uploaded == t.version()) return t.gpu.id;
+        if (!t.hasPixels() && (mine || !t.ReloadPixels())) {
+            if (mine) return t.gpu.id;  // changed after its pixels were dropped: keep the old copy
+            if (_missingLogged.insert(&t).second)
+                Log::Error("texture " + t.name +
+                           " has no pixels left to upload to this context (it was uploaded to an earlier one)");
+            return 0;
+        }
+        if (!mine) {
+            t.gpu = GpuSlot();
+            glGenTextures(1, &t.gpu.id);
+            t.gpu.device = id();
+            t.ClearDirty();
+            t.Apply();  // whole upload
+        }
+        BindForUpload(t.gpu.id);
+        const bool alpha = t.format() == TextureFormat::Alpha8;
+        const GLenum internal = alpha ? GL_R8 : GL_RGBA8, format = alpha ? GL_RED : GL_RGBA;
+        if (t.dirtyAll() || t.gpu.uploaded == 0) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t.width(), t.height(), 0, format, GL_UNSIGNED_BYTE,
+                         t.pixels().data());
+            const bool mips = t.mipmaps && t.filterMode == FilterMode::Trilinear;
+            GLint minF = t.filterMode == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+            SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
+                        t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            if (alpha) {
+                // Glyph coverage reads as white with that alpha, so text shares the sprite path.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+            }
+            if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+        } else if (!t.dirty.empty()) {
+            const auto& d = t.dirty;
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, t.width());
+            const uint8_t* base =
+                t.pixels().data() + (size_t(d.y0) * size_t(t.width()) + size_t(d.x0)) * size_t(t.bytesPerPixel());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, format, GL_UNSIGNED_BYTE, base);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            if (t.mipmaps && t.filterMode == FilterMode::Trilinear) glGenerateMipmap(GL_TEXTURE_2D);
+        }
+        t.ClearDirty();
+        t.gpu.uploaded = t.version();
+        ++stats.textureUploads;
+        t.DropPixelsAfterUpload();
+        return t.gpu.id;
+    }
+
+    void EnsureRenderTexture(RenderTexture& rt) {
+        if (rt.framebuffer.device == id() && rt.gpu.device == id()) return;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        rt.gpu = GpuSlot();
+        rt.framebuffer = GpuSlot();
+        glGenTextures(1, &rt.gpu.id);
+        BindForUpload(rt.gpu.id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        SetSampling(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
+        rt.gpu.device = id();
+        rt.gpu.uploaded = rt.version();
+        glGenFramebuffers(1, &rt.framebuffer.id);
+        glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer.id);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt.gpu.id, 0);
+        if (rt.hasDepth()) {
+            glGenRenderbuffers(1, &rt.framebuffer.aux[0]);
+            glBindRenderbuffer(GL_RENDERBUFFER, rt.framebuffer.aux[0]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, rt.width(), rt.height());
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt.framebuffer.aux[0]);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Error("render texture " + std::to_string(rt.width()) + "x" + std::to_string(rt.height()) +
+                       " is not usable here");
+        rt.framebuffer.device = id();
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    }
+
+    void EnsureMesh(Mesh& m) {
+        if (m.gpu.device == id() && m.gpu.uploaded == m.version()) return;
+        if (m.gpu.device != id()) {
+            m.gpu = GpuSlot();
+            glGenVertexArrays(1, &m.gpu.id);
+            glGenBuffers(2, m.gpu.aux);
+            m.gpu.device = id();
+            glBindVertexArray(m.gpu.id);
+            glBindBuffer(GL_ARRAY_BUFFER, m.gpu.aux[0]);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.gpu.aux[1]);
+            glEnableVertexAttribArray(kPosition);
+            glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
+            glEnableVertexAttribArray(kNormal);
+            glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(12));
+            glEnableVertexAttribArray(kTexCoord);
+            glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(24));
+            glEnableVertexAttribArray(kColor);
+            glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(32));
+        } else {
+            glBindVertexArray(m.gpu.id);
+            glBindBuffer(GL_ARRAY_BUFFER, m.gpu.aux[0]);
+        }
+        std::vector<MeshVertex> v(m.vertices.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            v[i].position = m.vertices[i];
+            v[i].normal = i < m.normals.size() ? m.normals[i] : Vector3::zero();
+            v[i].uv = i < m.uv.size() ? m.uv[i] : Vector2::zero();
+            v[i].color = i < m.colors.size() ? m.colors[i] : Color32(255, 255, 255, 255);
+        }
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(MeshVertex)), v.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                     GL_STATIC_DRAW);
+        m.gpu.uploaded = m.version();
+    }
+
+    static GLuint Compile(GLenum type, const std::string& src, const std::string& name) {
+        GLuint s = glCreateShader(type);
+        const char* p = src.c_str();
+        glShaderSource(s, 1, &p, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
+            Log::Error("shader " + name + (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
+                       " does not compile: " + log);
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    Program* GetProgram(Shader& sh) {
+        if (sh.failed) return nullptr;
+        if (sh.gpu.device == id()) {
+            auto it = _programs.find(sh.gpu.id);
+            if (it != _programs.end()) return &it->second;
+        }
+        GLuint vs = Compile(GL_VERTEX_SHADER, sh.vertexSource(), sh.name());
+        GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, sh.fragmentSource(), sh.name()) : 0;
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            sh.failed = true;
+            return nullptr;
+        }
+        GLuint prog = glCreateProgram();
+        glAttachShader(prog, vs);
+        glAttachShader(prog, fs);
+        glBindAttribLocation(prog, kPosition, "a_Position");
+        glBindAttribLocation(prog, kNormal, "a_Normal");
+        glBindAttribLocation(prog, kTexCoord, "a_TexCoord");
+        glBindAttribLocation(prog, kColor, "a_Color");
+        glLinkProgram(prog);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(prog, sizeof(log) - 1, nullptr, log);
+            Log::Error("shader " + sh.name() + " does not link: " + log);
+            glDeleteProgram(prog);
+            sh.failed = true;
+            return nullptr;
+        }
+        ++stats.programBuilds;
+        Program p;
+        p.id = prog;
+        glUseProgram(prog);
+        _currentProgram = prog;
+        GLint count = 0;
+        glGetProgramiv(prog, GL_ACTIVE_UNIFORMS, &count);
+        int unit = 0;
+        for (GLint i = 0; i < count; ++i) {
+            char name[256];
+            GLsizei len = 0;
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(prog, GLuint(i), sizeof(name), &len, &size, &type, name);
+            std::string n(name, size_t(len));
+            if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+            GLint loc = glGetUniformLocation(prog, n.c_str());
+            if (n == "u_Model")
+                p.model = loc;
+            else if (n == "u_View")
+                p.view = loc;
+            else if (n == "u_Proj")
+                p.proj = loc;
+            else if (n == "u_ViewProj")
+                p.viewProj = loc;
+            else if (n == "u_NormalMatrix")
+                p.normal = loc;
+            else if (n == "u_CameraPos")
+                p.camPos = loc;
+            else if (n == "u_Time")
+                p.time = loc;
+            else if (n == "u_LightCount")
+                p.lightCount = loc;
+            else if (n == "u_LightDir")
+                p.lightDir = loc;
+            else if (n == "u_LightColor")
+                p.lightColor = loc;
+            else if (n == "u_Ambient")
+                p.ambient = loc;
+            else if (n == "u_ScreenParams")
+                p.screen = loc;
+            else if (n == "u_InvSkyViewProj")
+                p.invSky = loc;
+            else if (n == "u_ClipParams")
+                p.clip = loc;
+            else {
+                Uniform u{n, loc, type, -1};
+                if (type == GL_SAMPLER_2D && unit < kUploadUnit) {
+                    u.unit = unit++;
+                    glUniform1i(loc, u.unit);
+                }
+                p.props.push_back(std::move(u));
+            }
+        }
+        for (auto& u : p.props) {
+            if (u.unit < 0) continue;
+            for (auto& t : p.props)
+                if (t.type == GL_FLOAT_VEC4 && t.name == u.name + "_TexelSize") {
+                    u.texelSize = t.location;
+                    t.location = -1;  // set with the texture, not from the material
+                }
+        }
+        std::erase_if(p.props, [](const Uniform& u) { return u.location < 0; });
+        sh.gpu = GpuSlot();
+        sh.gpu.id = prog;
+        sh.gpu.device = id();
+        return &_programs.emplace(prog, std::move(p)).first->second;
+    }
+
+    // ---- state ----
+
+    void SetDepthWrite(bool on) {
+        if (_depthWrite != int(on)) {
+            glDepthMask(on ? GL_TRUE : GL_FALSE);
+            _depthWrite = int(on);
+        }
+    }
+
+    void ApplyState(const RenderState& s) {
+        if (_blend != int(s.blend)) {
+            _blend = int(s.blend);
+            if (s.blend == BlendMode::Opaque) {
+                glDisable(GL_BLEND);
+            } else {
+                glEnable(GL_BLEND);
+                switch (s.blend) {
+                    case BlendMode::Alpha:
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                        break;
+                    case BlendMode::Additive:
+                        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                        break;
+                    case BlendMode::Premultiplied:
+                        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                        break;
+                    case BlendMode::Multiply:
+                        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+                        break;
+                    case BlendMode::Opaque:
+                        break;
+                }
+            }
+        }
+        SetDepthWrite(s.zWrite);
+        if (_depthFunc != int(s.zTest)) {
+            _depthFunc = int(s.zTest);
+            if (s.zTest == CompareFunction::Always) {
+                glDisable(GL_DEPTH_TEST);
+            } else {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(Compare(s.zTest));
+            }
+        }
+        if (_cull != int(s.cull)) {
+            _cull = int(s.cull);
+            if (s.cull == CullMode::Off) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(s.cull == CullMode::Back ? GL_BACK : GL_FRONT);
+            }
+        }
+    }
+
+    void BindUnit(int unit, GLuint tex) {
+        if (unit < 0 || unit >= int(_lastTexture.size())) return;
+        if (_lastTexture[size_t(unit)] == tex) return;
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, tex);
+        _lastTexture[size_t(unit)] = tex;
+    }
+
+    void BindRaw(Program* p, const char* sampler, GLuint tex) {
+        for (auto& u : p->props)
+            if (u.unit >= 0 && u.name == sampler) BindUnit(u.unit, tex);
+    }
+
+    Texture& DefaultTextureFor(const Shader& sh, const std::string& name) {
+        const ShaderPropertyDefault* d = sh.FindDefault(name);
+        switch (d && d->isTexture ? d->texture : DefaultTexture::White) {
+            case DefaultTexture::Black:
+                return *Texture::Black();
+            case DefaultTexture::Gray:
+                return *Texture::Gray();
+            case DefaultTexture::Bump:
+                return *Texture::Bump();
+            case DefaultTexture::Clear:
+                return *Texture::Clear();
+            case DefaultTexture::White:
+                break;
+        }
+        return *Texture::White();
+    }
+
+    Program* Use(Material& mat, Texture* mainOverride) {
+        const auto& sh = mat.shader();
+        if (!sh) return nullptr;
+        Program* p = GetProgram(*sh);
+        if (!p) return nullptr;
+        if (_currentProgram != p->id) {
+            glUseProgram(p->id);
+            _currentProgram = p->id;
+        }
+        ApplyState(sh->state());
+        if (p->frameStamp != _uniformGeneration) {
+            const FrameUniforms& f = _frameUniforms;
+            if (p->view >= 0) glUniformMatrix4fv(p->view, 1, GL_FALSE, f.view.m);
+            if (p->proj >= 0) glUniformMatrix4fv(p->proj, 1, GL_FALSE, f.proj.m);
+            if (p->viewProj >= 0) glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, f.viewProj.m);
+            if (p->invSky >= 0) glUniformMatrix4fv(p->invSky, 1, GL_FALSE, f.invSkyViewProj.m);
+            if (p->camPos >= 0) glUniform3f(p->camPos, f.cameraPos.x, f.cameraPos.y, f.cameraPos.z);
+            if (p->time >= 0) glUniform1f(p->time, f.time);
+            if (p->lightCount >= 0) glUniform1i(p->lightCount, f.lightCount);
+            if (p->lightDir >= 0) glUniform4fv(p->lightDir, 4, &f.lightDir[0].x);
+            if (p->lightColor >= 0) glUniform4fv(p->lightColor, 4, &f.lightColor[0].x);
+            if (p->ambient >= 0) glUniform4fv(p->ambient, 1, &f.ambient.x);
+            if (p->screen >= 0) glUniform4fv(p->screen, 1, &f.screen.x);
+            if (p->clip >= 0) glUniform4f(p->clip, f.nearClip, f.farClip, f.orthographic ? 1.0f : 0.0f, 0.0f);
+            p->frameStamp = _uniformGeneration;
+            p->lastMaterial = nullptr;
+        }
+        const bool sameMaterial =
+            p->lastMaterial == &mat && p->lastVersion == mat.version() && p->lastMain == mainOverride;
+        for (auto& u : p->props) {
+            if (u.unit >= 0) {
+                Texture* used = nullptr;
+                GLuint tex = 0;
+                if (mainOverride && u.name == "_MainTex") {
+                    used = mainOverride;
+                } else if (auto t = mat.GetTexture(u.name)) {
+                    used = t.get();
+                }
+                if (used) tex = EnsureTexture(*used);
+                if (!tex) {
+                    used = &DefaultTextureFor(*sh, u.name);
+                    tex = EnsureTexture(*used);
+                }
+                BindUnit(u.unit, tex);
+                if (u.texelSize >= 0) {
+                    float w = float(used->width()), h = float(used->height());
+                    glUniform4f(u.texelSize, 1.0f / w, 1.0f / h, w, h);
+                }
+                continue;
+            }
+            if (sameMaterial) continue;
+            switch (u.type) {
+                case GL_FLOAT:
+                    glUniform1f(u.location, mat.GetFloat(u.name));
+                    break;
+                case GL_INT:
+                    glUniform1i(u.location, mat.GetInt(u.name));
+                    break;
+                case GL_FLOAT_VEC4: {
+                    Vector4 v = mat.GetVector(u.name, Vector4(1, 1, 1, 1));
+                    glUniform4f(u.location, v.x, v.y, v.z, v.w);
+                    break;
+                }
+                case GL_FLOAT_VEC3: {
+                    Vector4 v = mat.GetVector(u.name, Vector4(1, 1, 1, 1));
+                    glUniform3f(u.location, v.x, v.y, v.z);
+                    break;
+                }
+                case GL_FLOAT_VEC2: {
+                    Vector4 v = mat.GetVector(u.name);
+                    glUniform2f(u.location, v.x, v.y);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        p->lastMaterial = &mat;
+        p->lastVersion = mat.version();
+        p->lastMain = mainOverride;
+        return p;
+    }
+
+    static bool Mirrored(const Matrix4x4& m) {
+        float det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                    m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                    m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+        return det < 0;
+    }
+
+    void SetModel(Program& p, const Matrix4x4& model) {
+        if (p.model >= 0) glUniformMatrix4fv(p.model, 1, GL_FALSE, model.m);
+        if (p.normal >= 0) {
+            Matrix4x4 n = model.inverse().transpose();
+            glUniformMatrix4fv(p.normal, 1, GL_FALSE, n.m);
+        }
+    }
+
+    std::string _description;
+    std::unordered_map<GLuint, Program> _programs;
+    std::vector<std::pair<GpuKind, GpuSlot>> _garbage;
+    std::unordered_set<const Texture*> _missingLogged;
+    GLuint _dynVao = 0, _dynVbo = 0, _dynIbo = 0, _emptyVao = 0;
+    GLuint _currentProgram = 0;
+    std::array<GLuint, 16> _lastTexture{};
+    int _blend = -1, _depthWrite = -1, _depthFunc = -1, _cull = -1;
+    int _vp[4] = {0, 0, 0, 0};
+    int _targetW = 0, _targetH = 0;
+    FrameUniforms _frameUniforms;
+    uint32_t _uniformGeneration = 1;
+    uint32_t _frame = 0;
+    GLuint _sceneFbo = 0, _sceneColorOnly = 0, _sceneColor = 0, _sceneDepth = 0;
+    int _sceneW = 0, _sceneH = 0;
+    std::shared_ptr<Material> _outline, _ssao, _post, _blit;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderDevice> CreateGLDevice() {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!v) {
+        Log::Error("render: no current GL context");
+        return nullptr;
+    }
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    if (glGetError() != GL_NO_ERROR || major < 3) {
+        Log::Error(std::string("render: GL ES 3 is needed, the context is ") + v);
+        return nullptr;
+    }
+    return std::make_unique<GLDevice>();
+}
+
+}  // namespace engine

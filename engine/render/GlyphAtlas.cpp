@@ -1,0 +1,75 @@
+#include "engine/render/GlyphAtlas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+
+GlyphAtlas::GlyphAtlas(int size) : _size(size) {
+    _texture = std::make_shared<Texture>(size, size, TextureFormat::Alpha8);
+    _texture->name = "GlyphAtlas";
+    _texture->mipmaps = false;
+    _texture->filterMode = FilterMode::Bilinear;
+    _texture->wrapMode = TextureWrapMode::Clamp;
+    _texture->keepPixels = true;
+}
+
+GlyphAtlas& GlyphAtlas::Shared() {
+    static GlyphAtlas atlas;
+    return atlas;
+}
+
+void GlyphAtlas::Clear() {
+    _glyphs.clear();
+    _shelfX = _shelfY = 1;
+    _shelfH = 0;
+    ++_generation;
+    _texture->SetPixels(std::vector<uint8_t>(size_t(_size) * size_t(_size), 0));
+}
+
+bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
+    // Shelves from the bottom up, one pixel of gap so bilinear sampling never bleeds.
+    if (_shelfX + w + 1 > _size) {
+        _shelfY += _shelfH + 1;
+        _shelfX = 1;
+        _shelfH = 0;
+    }
+    if (_shelfY + h + 1 > _size || w + 2 > _size) return false;
+    x = _shelfX;
+    y = _shelfY;
+    _shelfX += w + 1;
+    _shelfH = std::max(_shelfH, h);
+    return true;
+}
+
+const GlyphAtlas::Glyph& GlyphAtlas::Get(Font& font, uint32_t cp, int px) {
+    auto slot = _fontSlots.try_emplace(font.id(), uint32_t(_fontSlots.size())).first->second;
+    uint64_t key = (uint64_t(slot) << 42) | (uint64_t(std::clamp(px, 1, 512)) << 21) | (cp & 0x1FFFFF);
+    if (auto it = _glyphs.find(key); it != _glyphs.end()) return it->second;
+
+    Glyph g;
+    GlyphMetrics m;
+    if (font.Rasterize(cp, px, _scratch, m) && m.width > 0 && m.height > 0) {
+        int x = 0, y = 0;
+        if (!Place(m.width, m.height, x, y)) {
+            Clear();
+            Place(m.width, m.height, x, y);
+        }
+        // The bitmap comes top row first; the texture is bottom-up.
+        _flipped.resize(_scratch.size());
+        for (int r = 0; r < m.height; ++r)
+            std::memcpy(&_flipped[size_t(r) * size_t(m.width)], &_scratch[size_t(m.height - 1 - r) * size_t(m.width)],
+                        size_t(m.width));
+        _texture->WriteRegion(x, y, m.width, m.height, _flipped.data(), m.width);
+        float s = float(_size);
+        g.uv = Rect(float(x) / s, float(y) / s, float(m.width) / s, float(m.height) / s);
+        g.width = m.width;
+        g.height = m.height;
+        g.bearingX = m.bearingX;
+        g.bearingY = m.bearingY;
+        g.visible = true;
+    }
+    return _glyphs.emplace(key, g).first->second;
+}
+
+}  // namespace engine

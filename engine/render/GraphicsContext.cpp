@@ -1,0 +1,173 @@
+#include "engine/render/GraphicsContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+const char* GraphicsContext::modeName() const {
+    switch (_mode) {
+        case GraphicsMode::Window:
+            return "window";
+        case GraphicsMode::Offscreen:
+            return "offscreen (SDL)";
+        case GraphicsMode::EglPbuffer:
+            return "EGL pbuffer";
+        case GraphicsMode::None:
+            break;
+    }
+    return "none";
+}
+
+std::unique_ptr<GraphicsContext> GraphicsContext::Create(const GraphicsOptions& o) {
+    auto ctx = std::unique_ptr<GraphicsContext>(new GraphicsContext());
+    ctx->_width = o.width;
+    ctx->_height = o.height;
+    if (!o.headless) {
+        if (ctx->TrySdl(o, false)) return ctx;
+        Log::Warning("no window could be opened; drawing offscreen instead");
+    }
+    if (ctx->TrySdl(o, true)) return ctx;
+    if (ctx->TryEglPbuffer(o)) return ctx;
+    Log::Warning("no GL ES 3 context could be created: using the null renderer (nothing is drawn)");
+    return ctx;
+}
+
+bool GraphicsContext::TrySdl(const GraphicsOptions& o, bool offscreen) {
+    // The offscreen driver renders through EGL without any display server.
+    if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Warning(std::string("video ") + (offscreen ? "(offscreen) " : "") + "not available: " + SDL_GetError());
+        return false;
+    }
+    _sdlVideo = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (!offscreen) {
+        flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    SDL_Window* w =
+        SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
+    if (!c) {
+        Log::Warning(std::string("no GL ES 3 context ") + (offscreen ? "offscreen" : "in a window") + ": " +
+                     SDL_GetError());
+        if (w) SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        _sdlVideo = false;
+        return false;
+    }
+    SDL_GL_MakeCurrent(w, c);
+    SDL_GL_SetSwapInterval(offscreen || !o.vsync ? 0 : 1);
+    _window = w;
+    _context = c;
+    _mode = offscreen ? GraphicsMode::Offscreen : GraphicsMode::Window;
+    return true;
+}
+
+bool GraphicsContext::TryEglPbuffer(const GraphicsOptions& o) {
+    // Mesa's surfaceless platform needs neither a display nor a window system.
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay) dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (dpy == EGL_NO_DISPLAY) dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLint major = 0, minor = 0;
+    if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, &major, &minor)) {
+        Log::Warning("EGL is not available");
+        return false;
+    }
+    const EGLint cfgAttr[] = {EGL_SURFACE_TYPE,
+                              EGL_PBUFFER_BIT,
+                              EGL_RENDERABLE_TYPE,
+                              EGL_OPENGL_ES3_BIT,
+                              EGL_RED_SIZE,
+                              8,
+                              EGL_GREEN_SIZE,
+                              8,
+                              EGL_BLUE_SIZE,
+                              8,
+                              EGL_ALPHA_SIZE,
+                              8,
+                              EGL_DEPTH_SIZE,
+                              24,
+                              EGL_NONE};
+    EGLConfig cfg = nullptr;
+    EGLint n = 0;
+    if (!eglChooseConfig(dpy, cfgAttr, &cfg, 1, &n) || n < 1) {
+        Log::Warning("EGL has no pbuffer configuration for GL ES 3");
+        eglTerminate(dpy);
+        return false;
+    }
+    const EGLint pbAttr[] = {EGL_WIDTH, o.width, EGL_HEIGHT, o.height, EGL_NONE};
+    EGLSurface surf = eglCreatePbufferSurface(dpy, cfg, pbAttr);
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint ctxAttr[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+    EGLContext ctx = surf != EGL_NO_SURFACE ? eglCreateContext(dpy, cfg, EGL_NO_CONTEXT, ctxAttr) : EGL_NO_CONTEXT;
+    if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, surf, surf, ctx)) {
+        Log::Warning("EGL pbuffer context could not be made");
+        if (ctx != EGL_NO_CONTEXT) eglDestroyContext(dpy, ctx);
+        if (surf != EGL_NO_SURFACE) eglDestroySurface(dpy, surf);
+        eglTerminate(dpy);
+        return false;
+    }
+    _eglDisplay = dpy;
+    _eglSurface = surf;
+    _eglContext = ctx;
+    _mode = GraphicsMode::EglPbuffer;
+    return true;
+}
+
+GraphicsContext::~GraphicsContext() {
+    if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+    if (_window) SDL_DestroyWindow(static_cast<SDL_Window*>(_window));
+    if (_sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (_eglDisplay) {
+        auto dpy = static_cast<EGLDisplay>(_eglDisplay);
+        eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(dpy, static_cast<EGLContext>(_eglContext));
+        eglDestroySurface(dpy, static_cast<EGLSurface>(_eglSurface));
+        eglTerminate(dpy);
+    }
+}
+
+void GraphicsContext::MakeCurrent() {
+    if (_context) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), static_cast<SDL_GLContext>(_context));
+    if (_eglContext)
+        eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), static_cast<EGLSurface>(_eglSurface),
+                       static_cast<EGLSurface>(_eglSurface), static_cast<EGLContext>(_eglContext));
+}
+
+void GraphicsContext::SwapBuffers() {
+    if (_mode == GraphicsMode::Window) SDL_GL_SwapWindow(static_cast<SDL_Window*>(_window));
+    // Offscreen surfaces are read where they are drawn; swapping them would only throw the
+    // picture away before a screenshot reads it.
+}
+
+void GraphicsContext::DrawableSize(int& w, int& h) const {
+    if (_window) {
+        SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(_window), &w, &h);
+        return;
+    }
+    w = _width;
+    h = _height;
+}
+
+void GraphicsContext::SetFullscreen(bool on) {
+    if (_mode == GraphicsMode::Window)
+        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(_window), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// The window and its GL ES 3 context, or an offscreen one for headless runs.
+//
+// Headless: SDL's offscreen video driver (EGL on Mesa, no display needed); failing that, an
+// EGL pbuffer on Mesa's surfaceless platform; failing that, no GL at all (mode None), and the
+// render pipeline uses its null device. Each step down is logged.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+enum class GraphicsMode { None, Window, Offscreen, EglPbuffer };
+
+struct GraphicsOptions {
+    int width = 1280;
+    int height = 720;
+    bool headless = false;
+    bool fullscreen = false;
+    bool vsync = true;
+    std::string title = "Globe";
+};
+
+class GraphicsContext {
+public:
+    // Never null: without GL the mode is None.
+    static std::unique_ptr<GraphicsContext> Create(const GraphicsOptions& options);
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    GraphicsMode mode() const { return _mode; }
+    bool hasGL() const { return _mode != GraphicsMode::None; }
+    // SDL_Window* of Window and Offscreen modes, else null.
+    void* sdlWindow() const { return _window; }
+    // "window", "offscreen (SDL)", "EGL pbuffer", "none".
+    const char* modeName() const;
+
+    void MakeCurrent();
+    void SwapBuffers();
+    // Pixels of the drawable (differs from the window size on high-density displays).
+    void DrawableSize(int& width, int& height) const;
+    void SetFullscreen(bool on);
+
+private:
+    GraphicsContext() = default;
+    bool TrySdl(const GraphicsOptions& o, bool offscreen);
+    bool TryEglPbuffer(const GraphicsOptions& o);
+
+    GraphicsMode _mode = GraphicsMode::None;
+    void* _window = nullptr;   // SDL_Window*
+    void* _context = nullptr;  // SDL_GLContext
+    void* _eglDisplay = nullptr;
+    void* _eglSurface = nullptr;
+    void* _eglContext = nullptr;
+    int _width = 0, _height = 0;
+    bool _sdlVideo = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#pragma once
+// The drawing backend under the render pipeline: GL ES 3 or null. The pipeline does all the
+// CPU work (collecting, culling, sorting, batching) the same way for both, so every test that
+// does not look at pixels runs on the null device.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/GpuResource.h"
+
+namespace engine {
+
+class Material;
+class Mesh;
+class Texture;
+class RenderTexture;
+struct Image;
+
+// A vertex of the dynamic batches (sprites, text, lines): already in world space.
+struct BatchVertex {
+    Vector3 position;
+    Vector2 uv;
+    Color32 color;
+};
+static_assert(sizeof(BatchVertex) == 24);
+
+struct FrameUniforms {
+    Matrix4x4 view, proj, viewProj;
+    Matrix4x4 invSkyViewProj;  // inverse of proj * view without translation: sky directions
+    Vector3 cameraPos;
+    float time = 0;
+    int lightCount = 0;
+    Vector4 lightDir[4];    // towards the light
+    Vector4 lightColor[4];  // colour times intensity
+    Vector4 ambient;
+    Vector4 screen;  // width, height, 1/width, 1/height of the viewport
+    float nearClip = 0.3f, farClip = 1000.0f;
+    bool orthographic = false;
+};
+
+struct PostParams {
+    float exposure = 1, contrast = 1, saturation = 1, vignette = 0;
+};
+
+struct DeviceStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int textureUploads = 0;
+    int programBuilds = 0;
+    void Reset() { *this = DeviceStats(); }
+};
+
+class RenderDevice {
+public:
+    RenderDevice();
+    virtual ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
+
+    // The one live device, or null.
+    static RenderDevice* Current();
+    uint32_t id() const { return _id; }
+
+    virtual bool isGL() const = 0;
+    virtual std::string description() const = 0;
+
+    // Start of a frame: frees GPU objects whose CPU objects have gone.
+    virtual void BeginFrame() {}
+    virtual void QueueRelease(GpuKind kind, const GpuSlot& slot) {}
+
+    // Null target: the window (or the offscreen surface) of `width` x `height` pixels.
+    virtual void BindTarget(RenderTexture* target, int width, int height) = 0;
+    virtual void SetViewport(int x, int y, int w, int h) = 0;
+    // Draws only inside the rectangle (pixels of the bound target); null draws everywhere.
+    virtual void SetScissor(const Rect* pixels) = 0;
+    virtual void Clear(bool color, bool depth, Color c) = 0;
+    virtual void SetFrameUniforms(const FrameUniforms& u) = 0;
+
+    virtual void DrawMesh(Mesh& mesh, int subMesh, Material& material, const Matrix4x4& model) = 0;
+    // One upload of the frame's dynamic geometry, then ranges of it drawn.
+    virtual void UploadDynamic(const std::vector<BatchVertex>& vertices, const std::vector<uint32_t>& indices) = 0;
+    // `mainTexture` stands in for the material's "_MainTex" (sprites, glyph atlas) when set.
+    virtual void DrawDynamic(int firstIndex, int indexCount, Material& material, Texture* mainTexture) = 0;
+    virtual void DrawSkybox(Material& material) = 0;
+    virtual void DrawOutline(Mesh& mesh, int subMesh, const Matrix4x4& model, Color color, float widthPixels) = 0;
+
+    // Drawing a camera into the device's own colour+depth target, for passes that read depth
+    // and for post-processing. False: not available, draw straight to the target.
+    virtual bool BeginSceneTarget(int width, int height) = 0;
+    virtual void AmbientOcclusion(float radius, float intensity) = 0;
+    // Copies the scene target into the bound target's viewport, graded when `post` is set.
+    virtual void EndSceneTarget(RenderTexture* target, int targetWidth, int targetHeight, int vx, int vy, int vw,
+                                int vh, const PostParams* post) = 0;
+
+    // Waits until the GPU has finished every command given so far (measurements).
+    virtual void Finish() {}
+
+    // Bottom-up RGBA of a target (null: the window). False when there are no pixels to read.
+    virtual bool ReadPixels(RenderTexture* source, int x, int y, int w, int h, Image& out) = 0;
+
+    DeviceStats stats;
+
+private:
+    uint32_t _id;
+};
+
+std::unique_ptr<RenderDevice> CreateNullDevice();
+// Needs a current GL ES 3 context. Null (with an error line) when the context is unusable.
+std::unique_ptr<RenderDevice> CreateGLDevice();
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#pragma once
+// The render pipeline: once a frame (the world's Render phase) it draws every enabled camera,
+// target-texture cameras first, each group in ascending depth. Per camera: clear, opaque
+// geometry front to back, the skybox, the render features in list order, then transparent
+// renderers back to front (render queue, then sortingOrder, then distance) with sprites,
+// text and lines batched into one draw per run of the same material and texture; then the
+// post-processing pass when a volume is active.
+//
+// Redraw only on change: before drawing, the pipeline folds everything that shows (cameras,
+// renderer transforms and states, material versions, lights, settings, features, screen size)
+// into a signature. A frame whose signature matches the last drawn one is not drawn;
+// lastFrameDrawn() tells the player whether there is anything to present. Invalidate() forces
+// the next frame.
+//
+// GPU resources: the pipeline owns its device; textures, meshes and shaders keep their GPU
+// copies in slots the device fills on first draw and frees a frame after the CPU object dies.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Effects.h"
+#include "engine/render/OverlayBatch.h"
+#include "engine/render/RenderDevice.h"
+
+namespace engine {
+
+class Camera;
+class GraphicsContext;
+class World;
+class Renderer;
+class RenderTexture;
+struct Image;
+
+struct RenderStats {
+    int cameras = 0;
+    int renderersDrawn = 0;  // after culling
+    int drawCalls = 0;
+    int batches = 0;  // dynamic draws (sprites, text, lines)
+    int triangles = 0;
+    bool drawn = false;
+};
+
+class RenderPipeline {
+public:
+    explicit RenderPipeline(std::unique_ptr<RenderDevice> device);
+    ~RenderPipeline();
+    RenderPipeline(const RenderPipeline&) = delete;
+    RenderPipeline& operator=(const RenderPipeline&) = delete;
+
+    // On the context's GL, or the null device when it has none.
+    static std::unique_ptr<RenderPipeline> Create(GraphicsContext& context);
+    static std::unique_ptr<RenderPipeline> CreateNull();
+    // The live pipeline (the last one made), or null.
+    static RenderPipeline* Instance();
+
+    // Adds the Render-phase hook that calls Frame(). Safe if the pipeline dies first.
+    static int Install(World& world);
+
+    void Frame();
+    void Invalidate() { _forceDraw = true; }
+    bool lastFrameDrawn() const { return _stats.drawn; }
+    const RenderStats& stats() const { return _stats; }
+    RenderDevice& device() { return *_device; }
+    bool isGL() const { return _device->isGL(); }
+
+    // Draws one camera now, into its target texture or the screen (Camera::Render).
+    void RenderCamera(Camera& camera);
+    // The window's pixels as last drawn, bottom-up; false without GL.
+    bool ReadScreen(Image& out);
+    bool ReadPixels(RenderTexture& texture, Image& out);
+    // Draws one camera now into its target texture (or, without one, a texture the size of the
+    // screen) and reads it back, bottom-up: a snapshot of what that camera sees. False without GL.
+    bool CaptureCamera(Camera& camera, Image& out);
+
+    // Passes run after each camera's opaque geometry, in this order. By default the outline
+    // glow (active) and screen-space ambient occlusion (inactive), the second.
+    std::vector<std::shared_ptr<RenderFeature>>& features() { return _features; }
+    RenderFeature* FindFeature(const std::string& name) const;
+    // The post-processing switch: off, volumes are ignored.
+    bool postProcessing = true;
+
+    // Screen-space content drawn after every camera (the UI canvas).
+    OverlayBatch& overlay() { return _overlay; }
+    // Run at the start of every Frame(), before the pipeline decides whether to draw: the
+    // place to bring the overlay up to date. Returns an id for RemoveFrameStartHook.
+    int AddFrameStartHook(std::function<void()> fn);
+    void RemoveFrameStartHook(int id);
+
+private:
+    struct Item;
+    struct DrawCmd;
+    void DrawCamera(Camera& cam);
+    uint64_t Signature();
+    void Collect(Camera& cam);
+    void BuildDynamic(Camera& cam);
+    void PrepareWorlds();
+    void DrawOverlay();
+
+    std::unique_ptr<RenderDevice> _device;
+    std::vector<std::shared_ptr<RenderFeature>> _features;
+    RenderStats _stats;
+    uint64_t _lastSignature = 0;
+    bool _forceDraw = true;
+    // Per-frame scratch, kept to avoid allocation.
+    std::vector<Item> _items;
+    std::vector<Item*> _opaque, _transparent;
+    std::vector<Matrix4x4> _worlds;  // of Renderer::All(), this frame
+    std::vector<DrawCmd> _cmds;
+    std::vector<BatchVertex> _verts;
+    std::vector<uint32_t> _indices;
+    std::vector<Camera*> _cameras;
+    OverlayBatch _overlay;
+    std::vector<std::pair<int, std::function<void()>>> _frameStartHooks;
+    int _nextHook = 1;
+};
+
+// What a render feature can do while a camera draws.
+class FeatureContext {
+public:
+    Camera& camera;
+    RenderDevice& device;
+    bool hasDepthTexture;
+    float pixelScale;  // screen pixels per viewport pixel
+};
+
+}  // namespace engine

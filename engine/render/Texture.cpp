@@ -1,0 +1,309 @@
+#include "engine/render/Texture.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+
+namespace engine {
+
+// ---- Image ----
+
+Image::Image(int w, int h, Color32 fill) : width(w), height(h), pixels(size_t(std::max(0, w * h)) * 4) {
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = fill.r;
+        pixels[i + 1] = fill.g;
+        pixels[i + 2] = fill.b;
+        pixels[i + 3] = fill.a;
+    }
+}
+
+Color32 Image::GetPixel(int x, int y) const {
+    if (empty()) return {};
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::SetPixel(int x, int y, Color32 c) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+void Image::FlipVertically() {
+    size_t row = size_t(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = &pixels[size_t(y) * row];
+        uint8_t* b = &pixels[size_t(height - 1 - y) * row];
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+}
+
+bool Image::Decode(std::span<const uint8_t> bytes, Image& out, std::string& error) {
+    if (bytes.empty()) {
+        error = "no data";
+        return false;
+    }
+    if (bytes.size() > size_t(INT32_MAX)) {
+        error = "too large";
+        return false;
+    }
+    int w = 0, h = 0, n = 0;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        error = why ? why : "not a picture";
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(data, data + size_t(w) * size_t(h) * 4);
+    stbi_image_free(data);
+    out.FlipVertically();  // stb reads the top row first
+    return true;
+}
+
+bool Image::Load(const std::string& path, Image& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!Decode(bytes, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+void AppendBytes(void* ctx, void* data, int size) {
+    auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+    auto* p = static_cast<uint8_t*>(data);
+    v->insert(v->end(), p, p + size);
+}
+}  // namespace
+
+std::vector<uint8_t> Image::EncodePng() const {
+    std::vector<uint8_t> png;
+    if (empty()) return png;
+    // Bottom-up rows: start at the last row and walk up with a negative stride.
+    const uint8_t* top = &pixels[size_t(height - 1) * size_t(width) * 4];
+    stbi_write_png_to_func(&AppendBytes, &png, width, height, 4, top, -width * 4);
+    return png;
+}
+
+bool Image::SavePng(const std::string& path, std::string& error) const {
+    if (empty()) {
+        error = "empty image";
+        return false;
+    }
+    std::vector<uint8_t> png = EncodePng();
+    if (png.empty()) {
+        error = "PNG encoding failed";
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// ---- Texture ----
+
+Texture::Texture(int width, int height, TextureFormat format) : Texture(width, height, format, true) {}
+
+Texture::Texture(int width, int height, TextureFormat format, bool allocate)
+    : _width(std::max(1, width)), _height(std::max(1, height)), _format(format) {
+    if (allocate) _pixels.assign(size_t(_width) * size_t(_height) * size_t(bytesPerPixel()), 0);
+}
+
+Texture::~Texture() {
+    ReleaseGpuSlot(GpuKind::Texture, gpu);
+}
+
+std::shared_ptr<Texture> Texture::FromImage(Image image, std::string name) {
+    if (image.empty()) return nullptr;
+    auto t = std::make_shared<Texture>(image.width, image.height, TextureFormat::RGBA32);
+    t->_pixels = std::move(image.pixels);
+    t->name = std::move(name);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromEncodedBytes(std::span<const uint8_t> bytes, const std::string& label) {
+    Image img;
+    std::string err;
+    if (!Image::Decode(bytes, img, err)) {
+        Log::Error("texture " + (label.empty() ? std::string("(bytes)") : label) + " does not decode: " + err);
+        return nullptr;
+    }
+    return FromImage(std::move(img), label);
+}
+
+std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
+    Image img;
+    std::string err;
+    if (!Image::Load(path, img, err)) {
+        Log::Error("texture not loaded: " + err);
+        return nullptr;
+    }
+    size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = base.find_last_of('.');
+    auto t = FromImage(std::move(img), dot == std::string::npos ? base : base.substr(0, dot));
+    if (t) t->_sourcePath = path;
+    return t;
+}
+
+namespace {
+std::map<std::string, std::weak_ptr<Texture>>& Cache() {
+    static std::map<std::string, std::weak_ptr<Texture>> cache;
+    return cache;
+}
+}  // namespace
+
+std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+    auto& cache = Cache();
+    if (auto it = cache.find(path); it != cache.end())
+        if (auto t = it->second.lock()) return t;
+    std::string full = !path.empty() && path[0] == '/' ? path : Paths::Packaged(path).string();
+    auto t = FromFile(full);
+    if (t) cache[path] = t;
+    return t;
+}
+
+void Texture::ClearCache() {
+    Cache().clear();
+}
+
+namespace {
+std::shared_ptr<Texture> Solid(Color32 c, const char* name) {
+    auto t = std::make_shared<Texture>(1, 1);
+    t->SetPixels({c.r, c.g, c.b, c.a});
+    t->name = name;
+    t->mipmaps = false;
+    t->filterMode = FilterMode::Point;
+    t->keepPixels = true;
+    return t;
+}
+}  // namespace
+
+const std::shared_ptr<Texture>& Texture::White() {
+    static const std::shared_ptr<Texture> t = Solid({255, 255, 255, 255}, "white");
+    return t;
+}
+const std::shared_ptr<Texture>& Texture::Black() {
+    static const std::shared_ptr<Texture> t = Solid({0, 0, 0, 255}, "black");
+    return t;
+}
+const std::shared_ptr<Texture>& Texture::Gray() {
+    static const std::shared_ptr<Texture> t = Solid({128, 128, 128, 255}, "gray");
+    return t;
+}
+const std::shared_ptr<Texture>& Texture::Bump() {
+    static const std::shared_ptr<Texture> t = Solid({128, 128, 255, 255}, "bump");
+    return t;
+}
+
+const std::shared_ptr<Texture>& Texture::Clear() {
+    static const std::shared_ptr<Texture> t = Solid({0, 0, 0, 0}, "clear");
+    return t;
+}
+
+Color32 Texture::GetPixel(int x, int y) const {
+    if (_pixels.empty()) return {0, 0, 0, 255};
+    x = std::clamp(x, 0, _width - 1);
+    y = std::clamp(y, 0, _height - 1);
+    size_t i = (size_t(y) * size_t(_width) + size_t(x)) * size_t(bytesPerPixel());
+    if (_format == TextureFormat::Alpha8) return {255, 255, 255, _pixels[i]};
+    return {_pixels[i], _pixels[i + 1], _pixels[i + 2], _pixels[i + 3]};
+}
+
+Color Texture::GetPixelBilinear(float u, float v) const {
+    float fx = u * float(_width) - 0.5f, fy = v * float(_height) - 0.5f;
+    int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    float tx = fx - float(x0), ty = fy - float(y0);
+    auto at = [&](int x, int y) {
+        if (wrapMode == TextureWrapMode::Repeat) {
+            x = ((x % _width) + _width) % _width;
+            y = ((y % _height) + _height) % _height;
+        }
+        return Color(GetPixel(x, y));
+    };
+    Color a = Color::LerpUnclamped(at(x0, y0), at(x0 + 1, y0), tx);
+    Color b = Color::LerpUnclamped(at(x0, y0 + 1), at(x0 + 1, y0 + 1), tx);
+    return Color::LerpUnclamped(a, b, ty);
+}
+
+void Texture::SetPixels(std::vector<uint8_t> pixels) {
+    if (pixels.size() != size_t(_width) * size_t(_height) * size_t(bytesPerPixel())) {
+        Log::Error("texture " + name + ": SetPixels with the wrong number of bytes");
+        return;
+    }
+    _pixels = std::move(pixels);
+    Apply();
+}
+
+void Texture::WriteRegion(int x, int y, int w, int h, const uint8_t* data, int rowStride) {
+    if (_pixels.empty() || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > _width || y + h > _height) return;
+    int bpp = bytesPerPixel();
+    for (int r = 0; r < h; ++r)
+        std::memcpy(&_pixels[(size_t(y + r) * size_t(_width) + size_t(x)) * size_t(bpp)],
+                    data + size_t(r) * size_t(rowStride), size_t(w) * size_t(bpp));
+    if (dirty.empty()) {
+        dirty = {x, y, x + w, y + h};
+    } else {
+        dirty.x0 = std::min(dirty.x0, x);
+        dirty.y0 = std::min(dirty.y0, y);
+        dirty.x1 = std::max(dirty.x1, x + w);
+        dirty.y1 = std::max(dirty.y1, y + h);
+    }
+    ++_version;
+}
+
+bool Texture::ReloadPixels() {
+    if (_sourcePath.empty()) return false;
+    Image img;
+    std::string err;
+    if (!Image::Load(_sourcePath, img, err) || img.width != _width || img.height != _height) return false;
+    _pixels = std::move(img.pixels);
+    return true;
+}
+
+void Texture::DropPixelsAfterUpload() {
+    if (isReadable || keepPixels) return;
+    _pixels.clear();
+    _pixels.shrink_to_fit();
+}
+
+RenderTexture::RenderTexture(int width, int height, bool depth)
+    : Texture(width, height, TextureFormat::RGBA32, false), _depth(depth) {
+    mipmaps = false;
+    filterMode = FilterMode::Bilinear;
+    wrapMode = TextureWrapMode::Clamp;
+    name = "RenderTexture";
+}
+
+RenderTexture::~RenderTexture() {
+    ReleaseGpuSlot(GpuKind::Framebuffer, framebuffer);
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+#pragma once
+// Images in memory and textures. Decoding (PNG, JPEG) is CPU-side and works without GL; the
+// renderer uploads a texture once, with mipmaps, the first time something draws with it.
+//
+// Rows are stored bottom-up: row 0 is the bottom of the picture, as GL samples it, so
+// GetPixel(x, y) and texture coordinates (0, 0) both name the bottom-left corner.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/GpuResource.h"
+
+namespace engine {
+
+// RGBA bytes, bottom-up rows.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4
+
+    Image() = default;
+    Image(int w, int h, Color32 fill = Color32(0, 0, 0, 0));
+    bool empty() const { return width <= 0 || height <= 0; }
+    Color32 GetPixel(int x, int y) const;  // clamped to the edges
+    void SetPixel(int x, int y, Color32 c);
+    void FlipVertically();
+
+    // Any format stb_image reads (PNG, JPEG, ...). False with `error` set for bad data.
+    static bool Decode(std::span<const uint8_t> bytes, Image& out, std::string& error);
+    static bool Load(const std::string& path, Image& out, std::string& error);
+    // PNG with the top row first, as viewers expect.
+    std::vector<uint8_t> EncodePng() const;
+    bool SavePng(const std::string& path, std::string& error) const;
+};
+
+enum class TextureFormat { RGBA32, Alpha8 };
+enum class FilterMode { Point, Bilinear, Trilinear };
+enum class TextureWrapMode { Repeat, Clamp };
+
+class Texture {
+public:
+    Texture(int width, int height, TextureFormat format = TextureFormat::RGBA32);
+    virtual ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Null, with an error line naming `label`, when the bytes do not decode.
+    static std::shared_ptr<Texture> FromEncodedBytes(std::span<const uint8_t> bytes, const std::string& label = {});
+    static std::shared_ptr<Texture> FromFile(const std::string& path);
+    static std::shared_ptr<Texture> FromImage(Image image, std::string name = {});
+    // A path relative to the packaged data folder (or absolute), decoded once and shared
+    // while anything holds it. Null with an error line when it cannot be read.
+    static std::shared_ptr<Texture> Load(const std::string& path);
+    static void ClearCache();
+
+    // 1x1 textures that unset sampler properties fall back to.
+    static const std::shared_ptr<Texture>& White();
+    static const std::shared_ptr<Texture>& Black();
+    static const std::shared_ptr<Texture>& Gray();
+    static const std::shared_ptr<Texture>& Bump();   // a flat normal map
+    static const std::shared_ptr<Texture>& Clear();  // transparent black
+
+    std::string name;
+    FilterMode filterMode = FilterMode::Trilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+    bool mipmaps = true;
+    // Keep the CPU pixels after upload. Off by default: a globe texture is tens of megabytes.
+    bool isReadable = false;
+
+    int width() const { return _width; }
+    int height() const { return _height; }
+    TextureFormat format() const { return _format; }
+    int bytesPerPixel() const { return _format == TextureFormat::RGBA32 ? 4 : 1; }
+    bool hasPixels() const { return !_pixels.empty(); }
+    const std::vector<uint8_t>& pixels() const { return _pixels; }
+    // Opaque black when the pixels are gone; Alpha8 reads as white with that alpha.
+    Color32 GetPixel(int x, int y) const;
+    Color GetPixelBilinear(float u, float v) const;
+
+    // Replaces all pixels (sizes must match) and schedules an upload.
+    void SetPixels(std::vector<uint8_t> pixels);
+    // Writes a block of rows and marks it for upload; for the glyph atlas.
+    void WriteRegion(int x, int y, int w, int h, const uint8_t* data, int rowStride);
+    // Marks the whole texture for upload again.
+    void Apply() {
+        ++_version;
+        _dirtyAll = true;
+    }
+
+    uint32_t version() const { return _version; }
+
+    // Renderer-side (see GpuResource.h).
+    GpuSlot gpu;
+    // The region written since the last upload; the device clears it.
+    struct DirtyRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+    DirtyRect dirty;
+    bool dirtyAll() const { return _dirtyAll; }
+    void ClearDirty() {
+        dirty = {};
+        _dirtyAll = false;
+    }
+    // After upload: drops the CPU copy unless readable (and unless the texture changes often).
+    void DropPixelsAfterUpload();
+    // A texture read from a file can read it again (for a new GL context); false otherwise.
+    bool ReloadPixels();
+    const std::string& sourcePath() const { return _sourcePath; }
+    bool keepPixels = false;  // set by textures that are written after upload
+
+protected:
+    Texture(int width, int height, TextureFormat format, bool allocate);
+
+private:
+    int _width, _height;
+    TextureFormat _format;
+    std::vector<uint8_t> _pixels;
+    std::string _sourcePath;
+    uint32_t _version = 1;
+    bool _dirtyAll = true;
+};
+
+// An offscreen colour target (with depth) a camera can draw into, and that materials can
+// sample like any texture. Its pixels live on the GPU only; read them with
+// RenderPipeline::ReadPixels.
+class RenderTexture : public Texture {
+public:
+    RenderTexture(int width, int height, bool depth = true);
+    ~RenderTexture() override;
+    bool hasDepth() const { return _depth; }
+    // The framebuffer around the colour texture.
+    GpuSlot framebuffer;
+
+private:
+    bool _depth;
+};
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#include "engine/ui/UIRenderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace {
+
+// Texture (or the glyph atlas's coverage, which samples as white with alpha) times vertex
+// colour, drawn over everything.
+constexpr const char* kShader = R"(
+#pragma queue Overlay
+#pragma blend Alpha
+#pragma zwrite Off
+#pragma ztest Always
+#pragma cull Off
+#pragma property _MainTex white
+#pragma property _Color (1,1,1,1)
+#ifdef VERTEX
+#define VARYING out
+#else
+#define VARYING in
+#endif
+VARYING vec2 v_uv;
+VARYING vec4 v_color;
+#ifdef VERTEX
+in vec3 a_Position;
+in vec2 a_TexCoord;
+in vec4 a_Color;
+uniform mat4 u_Model;
+uniform mat4 u_ViewProj;
+void main() {
+    v_uv = a_TexCoord;
+    v_color = a_Color;
+    gl_Position = u_ViewProj * (u_Model * vec4(a_Position, 1.0));
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv) * v_color * _Color; }
+#endif
+)";
+
+}  // namespace
+
+UIRenderer& UIRenderer::Shared() {
+    static UIRenderer r;
+    return r;
+}
+
+void UIRenderer::Install() { UIRenderBackend::Install(&Shared()); }
+
+void UIRenderer::Draw(const std::vector<const Canvas*>& canvases, bool changed) {
+    RenderPipeline* p = RenderPipeline::Instance();
+    if (!p || !p->isGL()) return;
+    const bool sceneDrawn = p->lastFrameDrawn();
+    if (!changed && !sceneDrawn) return;  // the screen still shows the last full frame
+    if (!sceneDrawn) {
+        p->Invalidate();
+        p->Frame();
+    }
+    DrawNow(p->device(), canvases);
+}
+
+void UIRenderer::DrawCurrentWorld(RenderPipeline& pipeline) {
+    World* w = World::Current();
+    if (!w) return;
+    std::vector<const Canvas*> canvases;
+    Canvas::UpdateCanvases(*w, canvases);
+    if (pipeline.isGL()) DrawNow(pipeline.device(), canvases);
+}
+
+void UIRenderer::DrawNow(RenderDevice& device, const std::vector<const Canvas*>& canvases) {
+    _drawCalls = 0;
+    if (!device.isGL()) return;
+    if (!_material) {
+        std::string err;
+        auto shader = Shader::FromSource("UI/Default", kShader, err);
+        if (!shader) {
+            Log::Error("UI shader did not build: " + err + "; the UI is not drawn");
+            return;
+        }
+        _material = std::make_shared<Material>(shader);
+    }
+    _vertices.clear();
+    _indices.clear();
+    struct Run {
+        Texture* texture;
+        int first, count;
+    };
+    std::vector<Run> runs;
+    for (const Canvas* c : canvases) {
+        const UIDrawList& dl = c->drawList();
+        const uint32_t base = uint32_t(_vertices.size());
+        for (const UIVertex& v : dl.vertices) _vertices.push_back({Vector3(v.position, 0), v.uv, v.color});
+        const int firstIndex = int(_indices.size());
+        for (uint32_t i : dl.indices) _indices.push_back(base + i);
+        for (const UIDrawCommand& cmd : dl.commands)
+            if (cmd.indexCount > 0) runs.push_back({cmd.texture, firstIndex + int(cmd.firstIndex), int(cmd.indexCount)});
+    }
+    if (runs.empty()) return;
+    const int w = Screen::width, h = Screen::height;
+    device.BindTarget(nullptr, w, h);
+    device.SetViewport(0, 0, w, h);
+    FrameUniforms u;
+    u.view = Matrix4x4::identity();
+    u.proj = Matrix4x4::Ortho(0, float(w), 0, float(h), -1, 1);
+    u.viewProj = u.proj;
+    u.screen = Vector4(float(w), float(h), 1.0f / float(w), 1.0f / float(h));
+    u.cameraPos = Vector3(0, 0, -1);
+    device.SetFrameUniforms(u);
+    device.UploadDynamic(_vertices, _indices);
+    for (const Run& r : runs) {
+        device.DrawDynamic(r.first, r.count, *_material, r.texture ? r.texture : Texture::White().get());
+        ++_drawCalls;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+
+using namespace engine;
+
+namespace {
+std::shared_ptr<Shader> TestShader() {
+    std::string err;
+    auto sh = Shader::FromSource("Test/Props", R"(
+#pragma queue Transparent
+#pragma blend Additive
+#pragma zwrite Off
+#pragma cull Off
+#pragma property _blend 0.25
+#pragma property _Tint (1,0.5,0,1)
+#pragma property _Detail black
+#ifdef VERTEX
+void main() { gl_Position = vec4(0.0); }
+#endif
+#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)",
+                                 err);
+    EXPECT_TRUE(sh) << err;
+    return sh;
+}
+}  // namespace
+
+TEST(Shader, PragmasSetTheRenderStateAndDefaults) {
+    auto sh = TestShader();
+    ASSERT_TRUE(sh);
+    EXPECT_EQ(sh->state().queue, RenderQueue::Transparent);
+    EXPECT_EQ(sh->state().blend, BlendMode::Additive);
+    EXPECT_FALSE(sh->state().zWrite);
+    EXPECT_EQ(sh->state().cull, CullMode::Off);
+    ASSERT_TRUE(sh->FindDefault("_Detail"));
+    EXPECT_TRUE(sh->FindDefault("_Detail")->isTexture);
+    EXPECT_NE(sh->vertexSource().find("#define VERTEX"), std::string::npos);
+
+    std::string err;
+    EXPECT_FALSE(
+        Shader::FromSource("bad", "#pragma blend Sideways\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n", err));
+    EXPECT_NE(err.find("Sideways"), std::string::npos);
+    EXPECT_FALSE(Shader::FromSource("half", "#ifdef VERTEX\n#endif\n", err));
+}
+
+TEST(Material, StoresPropertiesByNameWithShaderDefaults) {
+    Material m(TestShader());
+    EXPECT_FLOAT_EQ(m.GetFloat("_blend"), 0.25f);  // the shader's default
+    m.SetFloat("_blend", 0.8f);
+    EXPECT_FLOAT_EQ(m.GetFloat("_blend"), 0.8f);
+    EXPECT_EQ(m.GetColor("_Tint"), Color(1, 0.5f, 0, 1));
+    m.SetColor("_Tint", Color::red());
+    EXPECT_EQ(m.GetColor("_Tint"), Color::red());
+    EXPECT_FLOAT_EQ(m.GetFloat("_Rotation", 7.0f), 7.0f);  // neither set nor declared
+    EXPECT_FALSE(m.HasProperty("_Rotation"));
+
+    auto tex = std::make_shared<Texture>(2, 2);
+    uint32_t v = m.version();
+    m.SetTexture("_Texture0", tex);
+    EXPECT_GT(m.version(), v);
+    EXPECT_EQ(m.GetTexture("_Texture0"), tex);
+    m.SetTexture("_Texture0", nullptr);
+    EXPECT_EQ(m.GetTexture("_Texture0"), nullptr);
+    EXPECT_EQ(m.renderQueue(), RenderQueue::Transparent);
+    m.SetRenderQueue(2000);
+    EXPECT_EQ(m.renderQueue(), 2000);
+}
+
+TEST(Material, RenderersShareUntilOneAsksForItsOwnCopy) {
+    World world;
+    auto shared = std::make_shared<Material>(TestShader());
+    auto* a = world.CreateObject("a")->AddComponent<MeshRenderer>();
+    auto* b = world.CreateObject("b")->AddComponent<MeshRenderer>();
+    a->SetSharedMaterial(shared);
+    b->SetSharedMaterial(shared);
+    shared->SetFloat("_blend", 0.5f);
+    EXPECT_FLOAT_EQ(b->sharedMaterial()->GetFloat("_blend"), 0.5f);
+
+    Material* own = a->material();
+    ASSERT_NE(own, shared.get());
+    EXPECT_EQ(a->material(), own);  // made once
+    EXPECT_FLOAT_EQ(own->GetFloat("_blend"), 0.5f);
+    own->SetFloat("_blend", 1.0f);
+    EXPECT_FLOAT_EQ(shared->GetFloat("_blend"), 0.5f);
+    EXPECT_EQ(b->sharedMaterial(), shared);
+
+    // A copy of the renderer shares what the original holds, and makes its own copy on demand.
+    auto* c = world.Instantiate(*a->gameObject())->GetComponent<MeshRenderer>();
+    EXPECT_EQ(c->sharedMaterial().get(), own);
+    EXPECT_NE(c->material(), own);
+}

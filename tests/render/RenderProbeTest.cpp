@@ -1,0 +1,434 @@
+// Offscreen GL drawing, checked by probing pixels at known screen points.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Font.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/Model.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Renderer.h"
+#include "engine/testing/TestWorld.h"
+
+using namespace engine;
+
+namespace {
+constexpr int kW = 320, kH = 240;
+
+// One offscreen context for the whole run: creating one costs more than most tests.
+GraphicsContext& Gl() {
+    static std::unique_ptr<GraphicsContext> ctx = [] {
+        GraphicsOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.headless = true;
+        return GraphicsContext::Create(o);
+    }();
+    return *ctx;
+}
+
+// The band colours of data/textures/render_check_globe.png (north half; the south is half as bright).
+Color32 Band(int centreLongitude) {
+    switch (centreLongitude) {
+        case -180:
+        case 180:
+            return {255, 0, 255};
+        case -135:
+            return {128, 0, 255};
+        case -90:
+            return {0, 0, 255};
+        case -45:
+            return {0, 255, 255};
+        case 0:
+            return {255, 0, 0};
+        case 45:
+            return {255, 255, 0};
+        case 90:
+            return {0, 255, 0};
+        case 135:
+            return {255, 128, 0};
+    }
+    return {};
+}
+
+Color32 Half(Color32 c) {
+    return Color32(uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2));
+}
+
+::testing::AssertionResult Near(Color32 got, Color32 want, int tolerance = 12) {
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << got << ", wanted " << want;
+}
+
+class RenderProbe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Gl().hasGL())
+            GTEST_SKIP() << "no GL ES 3 context could be created here (SDL offscreen and EGL pbuffer both failed)";
+        Gl().MakeCurrent();
+        RegisterRenderComponents();
+        Screen::width = kW;
+        Screen::height = kH;
+        RenderSettings::ambientLight = Color(0, 0, 0, 1);
+        RenderSettings::skybox.reset();
+        pipeline = RenderPipeline::Create(Gl());
+        ASSERT_TRUE(pipeline->isGL());
+        RenderPipeline::Install(tw.world());
+    }
+    void TearDown() override {
+        tw.world().DestroyAllRoots();
+        pipeline.reset();
+        RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+    }
+
+    Camera* MakeCamera(Vector3 pos, CameraClearFlags clear, Color background = Color::black()) {
+        auto* go = tw.world().CreateObject("Main Camera");
+        go->tag = "MainCamera";
+        go->transform().localPosition = pos;
+        auto* cam = go->AddComponent<Camera>();
+        cam->clearFlags = clear;
+        cam->backgroundColor = background;
+        cam->farClipPlane = 200;
+        return cam;
+    }
+
+    // A light shining along +Z: straight onto what a camera looking along +Z sees.
+    void MakeLight() { tw.world().CreateObject("Light")->AddComponent<Light>(); }
+
+    Image Draw() {
+        tw.Step();
+        Image img;
+        EXPECT_TRUE(pipeline->ReadScreen(img));
+        return img;
+    }
+
+    Color32 At(const Image& img, Vector3 screen) { return img.GetPixel(int(screen.x), int(screen.y)); }
+
+    TestWorld tw;
+    std::unique_ptr<RenderPipeline> pipeline;
+};
+
+Vector3 LonLat(float lon, float lat, float r = 10.0f) {
+    float lo = lon * Mathf::Deg2Rad, la = lat * Mathf::Deg2Rad;
+    return Vector3(std::cos(la) * std::cos(lo), std::sin(la), std::cos(la) * std::sin(lo)) * r;
+}
+}  // namespace
+
+TEST_F(RenderProbe, TheGlobeTextureFacesTheCameraTheRightWayRound) {
+    Camera* cam = MakeCamera(Vector3(0, 0, -30), CameraClearFlags::SolidColor);
+    MakeLight();
+    auto* earth = tw.world().CreateObject("Earth");
+    auto* mr = earth->AddComponent<MeshRenderer>();
+    mr->mesh = Mesh::Builtin("sphere:10");
+    auto mat = std::make_shared<Material>("Globe");
+    mat->SetTexture("_MainTex", Texture::Load("textures/render_check_globe.png"));
+    mr->SetSharedMaterial(mat);
+
+    // The camera looks along +Z at the side of the globe that faces -Z: longitude -90 when
+    // unturned. Euler(0, 90, 0) turns +X (longitude 0) onto -Z, and so on.
+    struct Case {
+        float turnY;
+        int centreLongitude;
+    };
+    const Case cases[] = {{0, -90}, {90, 0}, {180, 90}, {270, 180}, {45, -45}};
+    for (const Case& c : cases) {
+        earth->transform().localRotation = Quaternion::Euler(0, c.turnY, 0);
+        Image img = Draw();
+        SCOPED_TRACE("turned " + std::to_string(int(c.turnY)));
+        // Just north of the centre: the band's full colour (lit head-on).
+        Vector3 north =
+            cam->WorldToScreenPoint(earth->transform().TransformPoint(LonLat(float(c.centreLongitude), 20)));
+        EXPECT_NEAR(north.x, kW / 2.0f, 1.0f);
+        EXPECT_TRUE(Near(At(img, north), Band(c.centreLongitude), 40));
+        // South of the equator the picture is darker: the map is not upside down.
+        Vector3 south =
+            cam->WorldToScreenPoint(earth->transform().TransformPoint(LonLat(float(c.centreLongitude), -20)));
+        EXPECT_LT(south.y, north.y);
+        EXPECT_TRUE(Near(At(img, south), Half(Band(c.centreLongitude)), 40));
+        // East lies to the right: the map is not mirrored.
+        int east = c.centreLongitude + 45 > 180 ? c.centreLongitude + 45 - 360 : c.centreLongitude + 45;
+        Vector3 e = cam->WorldToScreenPoint(earth->transform().TransformPoint(LonLat(float(east), 10)));
+        EXPECT_GT(e.x, north.x + 20);
+        Color32 shade = At(img, e);
+        Color32 want = Band(east);
+        // Lambert falls off away from the centre; compare the hue, not the brightness.
+        float k = float(std::max({shade.r, shade.g, shade.b})) / 255.0f;
+        EXPECT_GT(k, 0.4f);
+        EXPECT_TRUE(Near(shade, Color32(uint8_t(want.r * k), uint8_t(want.g * k), uint8_t(want.b * k)), 40));
+    }
+}
+
+TEST_F(RenderProbe, SpritesDrawInSortingOrderWhateverTheirDistance) {
+    MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor);
+    auto atlas = SpriteAtlas::Find("renderCheck");
+    ASSERT_TRUE(atlas);
+    auto* near = tw.world().CreateObject("near")->AddComponent<SpriteRenderer>();
+    near->sprite = atlas->GetSprite("red");
+    near->transform().localPosition = Vector3(0, 0, -2);  // nearer the camera
+    auto* far = tw.world().CreateObject("far")->AddComponent<SpriteRenderer>();
+    far->sprite = atlas->GetSprite("blue");
+    far->transform().localPosition = Vector3(0.5f, 0, 2);
+
+    Color32 red(230, 30, 30), blue(30, 60, 230);
+    near->sortingOrder = 0;
+    far->sortingOrder = 1;
+    Image img = Draw();
+    EXPECT_TRUE(Near(img.GetPixel(kW / 2, kH / 2), blue)) << "the higher order draws on top";
+
+    near->sortingOrder = 2;
+    img = Draw();
+    EXPECT_TRUE(Near(img.GetPixel(kW / 2, kH / 2), red));
+
+    // Same order: the nearer one is drawn last.
+    near->sortingOrder = far->sortingOrder = 0;
+    img = Draw();
+    EXPECT_TRUE(Near(img.GetPixel(kW / 2, kH / 2), red));
+
+    far->flipX = true;
+    far->color = Color(1, 1, 1, 0.5f);  // half transparent over black
+    near->SetEnabled(false);
+    img = Draw();
+    EXPECT_TRUE(Near(img.GetPixel(kW / 2, kH / 2), Color32(15, 30, 115)));
+}
+
+TEST_F(RenderProbe, LinesAndTextDrawWhereTheyStand) {
+    if (!Font::Default()) GTEST_SKIP() << "no CJK font installed (fonts-wqy-microhei)";
+    Camera* cam = MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor);
+    auto* line = tw.world().CreateObject("line")->AddComponent<LineRenderer>();
+    line->positions = {{-5, -2, 0}, {-1, -2, 0}};
+    line->startWidth = line->endWidth = 0.4f;
+    line->startColor = line->endColor = Color::yellow();
+    auto* zh = tw.world().CreateObject("zh")->AddComponent<TextMesh>();
+    zh->text = "中文";
+    zh->anchor = TextAnchor::MiddleCenter;
+    zh->characterSize = 0.25f;
+    zh->transform().localPosition = Vector3(3, 2, 0);
+    auto* en = tw.world().CreateObject("en")->AddComponent<TextMesh>();
+    en->text = "Globe";
+    en->anchor = TextAnchor::MiddleCenter;
+    en->color = Color::green();
+    en->characterSize = 0.25f;
+    en->transform().localPosition = Vector3(3, -2, 0);
+    Image img = Draw();
+
+    auto count = [&](Vector3 worldMin, Vector3 worldMax, auto pred) {
+        Vector3 a = cam->WorldToScreenPoint(worldMin), b = cam->WorldToScreenPoint(worldMax);
+        int n = 0;
+        for (int y = int(std::min(a.y, b.y)); y <= int(std::max(a.y, b.y)); ++y)
+            for (int x = int(std::min(a.x, b.x)); x <= int(std::max(a.x, b.x)); ++x) n += pred(img.GetPixel(x, y));
+        return n;
+    };
+    auto lit = [](Color32 c) { return c.r + c.g + c.b > 150; };
+    auto yellow = [](Color32 c) { return c.r > 200 && c.g > 200 && c.b < 60; };
+    EXPECT_GT(count({-4.5f, -2.1f, 0}, {-1.5f, -1.9f, 0}, yellow), 30);
+    EXPECT_EQ(count({-4.5f, 0.5f, 0}, {-1.5f, 1.5f, 0}, lit), 0) << "nothing above the line";
+    EXPECT_GT(count({2, 1.5f, 0}, {4, 2.5f, 0}, lit), 40) << "the Chinese text";
+    EXPECT_GT(count({2, -2.5f, 0}, {4, -1.5f, 0}, [](Color32 c) { return c.g > 120 && c.r < 80; }), 20)
+        << "the green text";
+    EXPECT_EQ(count({2, -0.5f, 0}, {4, 0.5f, 0}, lit), 0) << "nothing between the two texts";
+}
+
+TEST_F(RenderProbe, RotationTurnsTheSkybox) {
+    MakeCamera(Vector3::zero(), CameraClearFlags::Skybox);
+    auto sky = std::make_shared<Material>("Skybox/Panoramic");
+    sky->SetTexture("_MainTex", Texture::Load("textures/render_check_globe.png"));
+    RenderSettings::skybox = sky;
+    // A little above the horizon: the picture's northern (bright) half.
+    const int x = kW / 2, y = kH / 2 + 20;
+    struct Case {
+        float rotation;
+        int band;
+    };
+    // Straight ahead (+Z) is the middle of the picture; the sky turned by +90 like a
+    // transform's Y angle brings what was on the left (-X, longitude -90) to the front.
+    const Case cases[] = {{0, 0}, {90, -90}, {-90, 90}, {180, 180}, {45, -45}};
+    for (const Case& c : cases) {
+        sky->SetFloat("_Rotation", c.rotation);
+        Image img = Draw();
+        EXPECT_TRUE(Near(img.GetPixel(x, y), Band(c.band), 30)) << "_Rotation " << c.rotation;
+    }
+    RenderSettings::skybox.reset();
+}
+
+TEST_F(RenderProbe, CaptureWritesAPngThatDecodesToTheScreen) {
+    Camera* cam = MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor, Color(0, 0, 1, 1));
+    auto* quad = tw.world().CreateObject("top")->AddComponent<MeshRenderer>();
+    quad->mesh = Mesh::Builtin("quad");
+    auto red = std::make_shared<Material>("Unlit/Texture");
+    red->SetColor("_Color", Color::red());
+    quad->SetSharedMaterial(red);
+    quad->transform().localPosition = Vector3(0, 3, 0);
+    quad->transform().localScale = Vector3(20, 2, 1);
+    Image screen = Draw();
+    Vector3 top = cam->WorldToScreenPoint(Vector3(0, 3, 0));
+    ASSERT_GT(top.y, kH / 2.0f);  // screen points count up from the bottom
+    EXPECT_TRUE(Near(At(screen, top), Color32(255, 0, 0)));
+
+    auto path = std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "render_capture_test.png";
+    std::string err;
+    ASSERT_TRUE(screen.SavePng(path.string(), err)) << err;
+    Image back;
+    ASSERT_TRUE(Image::Load(path.string(), back, err)) << err;
+    EXPECT_EQ(back.width, kW);
+    EXPECT_EQ(back.height, kH);
+    EXPECT_EQ(back.pixels, screen.pixels);  // the red band is still in the upper half
+    std::filesystem::remove(path);
+
+    // A snapshot of one camera, without drawing the screen.
+    Image snap;
+    ASSERT_TRUE(pipeline->CaptureCamera(*cam, snap));
+    EXPECT_EQ(snap.pixels, screen.pixels);
+}
+
+TEST_F(RenderProbe, ACameraDrawsIntoItsTargetTextureAndOthersShowIt) {
+    // An offscreen camera sees a green quad on dark red...
+    auto* offGo = tw.world().CreateObject("Offscreen");
+    offGo->transform().localPosition = Vector3(100, 0, -10);
+    auto* off = offGo->AddComponent<Camera>();
+    off->clearFlags = CameraClearFlags::SolidColor;
+    off->backgroundColor = Color(0.5f, 0, 0, 1);
+    off->targetTexture = std::make_shared<RenderTexture>(64, 64);
+    auto* q = tw.world().CreateObject("q")->AddComponent<MeshRenderer>();
+    q->mesh = Mesh::Builtin("quad");
+    auto green = std::make_shared<Material>("Unlit/Texture");
+    green->SetColor("_Color", Color::green());
+    q->SetSharedMaterial(green);
+    q->transform().localPosition = Vector3(100, 0, 0);
+    q->transform().localScale = Vector3(2, 2, 1);
+
+    // ...and the screen camera shows that texture on a big quad.
+    MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor);
+    auto* screenQuad = tw.world().CreateObject("screen")->AddComponent<MeshRenderer>();
+    screenQuad->mesh = Mesh::Builtin("quad");
+    auto shows = std::make_shared<Material>("Unlit/Texture");
+    shows->SetTexture("_MainTex", off->targetTexture);
+    screenQuad->SetSharedMaterial(shows);
+    screenQuad->transform().localScale = Vector3(8, 8, 1);
+
+    Image screen = Draw();
+    Image target;
+    ASSERT_TRUE(pipeline->ReadPixels(*off->targetTexture, target));
+    EXPECT_TRUE(Near(target.GetPixel(32, 32), Color32(0, 255, 0)));
+    EXPECT_TRUE(Near(target.GetPixel(2, 2), Color32(128, 0, 0)));
+    EXPECT_TRUE(Near(screen.GetPixel(kW / 2, kH / 2), Color32(0, 255, 0)));
+    EXPECT_TRUE(Near(screen.GetPixel(kW / 2 + 45, kH / 2 + 45), Color32(128, 0, 0)));
+}
+
+TEST_F(RenderProbe, GlowAmbientOcclusionAndPostProcessingChangeThePicture) {
+    Camera* cam = MakeCamera(Vector3(0, 0, -30), CameraClearFlags::SolidColor);
+    MakeLight();
+    auto* earth = tw.world().CreateObject("Earth");
+    auto* mr = earth->AddComponent<MeshRenderer>();
+    mr->mesh = Mesh::Builtin("sphere:10");
+    auto white = std::make_shared<Material>("Standard");
+    mr->SetSharedMaterial(white);
+    auto* glow = earth->AddComponent<HighlightEffect>();
+    glow->glowWidth = 6;
+    glow->glowColor = Color(0, 1, 0, 1);
+
+    // The silhouette's right edge: where the camera's line of sight grazes the sphere.
+    Vector3 edge = cam->WorldToScreenPoint(Vector3(std::sqrt(100.0f - 100.0f / 9.0f), 0, -10.0f / 3.0f));
+    auto greenOutside = [&](const Image& img) {
+        int n = 0;
+        for (int dx = 1; dx <= 6; ++dx) n += img.GetPixel(int(edge.x) + dx, int(edge.y)).g > 60;
+        return n;
+    };
+    EXPECT_GE(greenOutside(Draw()), 3) << "the glow shows outside the silhouette";
+    glow->SetEnabled(false);
+    EXPECT_EQ(greenOutside(Draw()), 0);
+    Image img;
+
+    // Post-processing: a volume that drains the colour from the picture.
+    auto* volume = tw.world().CreateObject("PostProcessing")->AddComponent<PostProcessVolume>();
+    volume->saturation = 0;
+    white->SetColor("_Color", Color(1, 0, 0, 1));
+    img = Draw();
+    Color32 c = img.GetPixel(kW / 2, kH / 2);
+    EXPECT_NEAR(c.r, c.g, 3) << "grey, not red";
+    volume->gameObject()->SetActive(false);
+    img = Draw();
+    EXPECT_TRUE(Near(img.GetPixel(kW / 2, kH / 2), Color32(255, 0, 0), 20));
+
+    // Ambient occlusion darkens where a box meets the globe, and nowhere on open ground.
+    white->SetColor("_Color", Color::white());
+    auto* box = tw.world().CreateObject("box")->AddComponent<MeshRenderer>();
+    box->mesh = Mesh::Builtin("cube");
+    box->SetSharedMaterial(white);
+    box->transform().localPosition = Vector3(0, 0, -10.5f);
+    box->transform().localScale = Vector3(3, 3, 3);
+    Image plain = Draw();
+    auto* ao = dynamic_cast<AmbientOcclusionFeature*>(pipeline->features()[1].get());
+    ASSERT_TRUE(ao);
+    ao->radius = 2.0f;
+    ao->SetActive(true);
+    Image occluded = Draw();
+    int darker = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) darker += occluded.GetPixel(x, y).r + 8 < plain.GetPixel(x, y).r;
+    EXPECT_GT(darker, 50);
+    EXPECT_TRUE(Near(occluded.GetPixel(kW / 2, kH / 2 + 60), plain.GetPixel(kW / 2, kH / 2 + 60), 6));
+}
+
+TEST_F(RenderProbe, AGltfModelShowsItsPictureUprightFromTheFront) {
+    Camera* cam = MakeCamera(Vector3(0.5f, 0.5f, -6), CameraClearFlags::SolidColor);
+    MakeLight();
+    auto model = ModelAsset::Load("models/render_check_quad.gltf");
+    ASSERT_TRUE(model);
+    tw.world().Attach(model->Instantiate());
+    Image img = Draw();
+    // The quad (0..1 square at z = -2.5) faces the camera: not culled, red on top, blue below.
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint(Vector3(0.5f, 0.8f, -2.5f))), Color32(255, 0, 0), 30));
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint(Vector3(0.5f, 0.2f, -2.5f))), Color32(0, 0, 255), 30));
+
+    // Mirrored by a negative scale, it still shows its front.
+    SceneObject* root = tw.world().Find(model->name);
+    ASSERT_TRUE(root);
+    root->transform().localScale = Vector3(-1, 1, 1);
+    img = Draw();
+    EXPECT_TRUE(Near(At(img, cam->WorldToScreenPoint(Vector3(-0.5f, 0.8f, -2.5f))), Color32(255, 0, 0), 30));
+}
+
+TEST_F(RenderProbe, TheOverlayDrawsOnTopInPixelsAndKeepsToItsClip) {
+    MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor, Color(0, 0, 1, 1));
+    OverlayBatch& ui = pipeline->overlay();
+    const Rect clip(0, 0, 100, 240);
+    ui.AddRect(Rect(50, 100, 100, 40), Rect(0, 0, 1, 1), Color32(255, 0, 0), nullptr, nullptr, &clip);
+    ui.AddRect(Rect(200, 20, 40, 40), Rect(0, 0, 1, 1), Color32(0, 255, 0, 128), nullptr);
+    Image img = Draw();
+    EXPECT_TRUE(Near(img.GetPixel(60, 110), Color32(255, 0, 0)));    // inside rect and clip
+    EXPECT_TRUE(Near(img.GetPixel(120, 110), Color32(0, 0, 255)));   // inside rect, outside clip
+    EXPECT_TRUE(Near(img.GetPixel(60, 150), Color32(0, 0, 255)));    // above the rect: y counts up
+    EXPECT_TRUE(Near(img.GetPixel(220, 40), Color32(0, 128, 127)));  // half green over blue
+    ui.Clear();
+    img = Draw();
+    EXPECT_TRUE(Near(img.GetPixel(60, 110), Color32(0, 0, 255)));
+}
+
+TEST_F(RenderProbe, TheCheckSceneDrawsEveryPart) {
+    ASSERT_TRUE(tw.LoadScene("RenderCheck")) << tw.log().Joined();
+    Image img = Draw();
+    EXPECT_FALSE(tw.log().ContainsError("")) << tw.log().Joined();
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    // The globe is turned by 90: red (longitude 0) faces the camera.
+    Vector3 centre = cam->WorldToScreenPoint(Vector3(0, 2, -std::sqrt(96.0f)));
+    Color32 c = At(img, centre);
+    EXPECT_GT(c.r, 150);
+    EXPECT_LT(c.g, 60);
+    EXPECT_LT(c.b, 60);
+    // The front sprite (blue, higher order) covers the back one where they overlap.
+    SceneObject* front = tw.world().Find("Sprites/Front");
+    ASSERT_TRUE(front);
+    Vector3 f = cam->WorldToScreenPoint(front->transform().position());
+    Color32 s = At(img, f);
+    EXPECT_GT(s.b, 150);
+    EXPECT_LT(s.r, 80);
+}
