@@ -119,16 +119,25 @@ engine::Routine AAManager::AudioClipRoutine(std::string url, ClipCallback onSucc
         return false;
     });
     request->Send();
-    co_await request;
-    // A clip nobody will play is dropped as it is.
-    if (request->result() == engine::WebResult::ConnectionError) {
+    // The clip is handed over as soon as its first samples are decoded, so narration starts
+    // while the rest is still arriving; the source waits if it catches up with the download.
+    bool delivered = false;
+    while (!request->IsDone()) {
+        if (!delivered && clip->Samples() > 0) {
+            delivered = true;
+            if (onSuccess) onSuccess(clip);
+        }
+        co_await engine::NextFrame();
+    }
+    if (!delivered && request->result() == engine::WebResult::ConnectionError) {
+        // Nothing arrived: a clip nobody can play is dropped.
         Log::Error(request->error());
         if (onFailed) onFailed();
         co_return;
     }
     clip->EndOfStream();
     if (request->result() != engine::WebResult::Success) Log::Error(url + ": " + request->error());
-    if (onSuccess) onSuccess(clip);
+    if (!delivered && onSuccess) onSuccess(clip);
 }
 
 void AAManager::GetAudioClipAA(const std::string& s, ClipCallback onSuccess, std::function<void()> onFailed, float) {

@@ -170,7 +170,10 @@ Routine EarthWebRequest::SaveEarthAcousticsRoutine(int isOpenAcoustics, int isOp
         Log::Info(line + ", 返回:" + Redact(request->text()));
 }
 
-void EarthWebRequest::UploadExploreRecord(int, int, int) {}
+void EarthWebRequest::UploadExploreRecord(int explainId, int duration, int durationEn) {
+    // The service keeps listening time per narration; reporting it is what the record is for.
+    StartRoutine(UploadExploreRecord_Request(explainId, duration, durationEn));
+}
 
 Routine EarthWebRequest::UploadExploreRecord_Request(int explainId, int duration, int durationEn) {
     const std::string url = ServiceUrl("/learning/earth/saveExploreEarthListeningRecord");

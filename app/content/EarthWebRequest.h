@@ -42,7 +42,7 @@ public:
     void getEarthAcoustics(SwitchCallback onSuccess);
     void saveEarthAcoustics(int isOpenAcoustics, int isOpenBackgroundSound);
 
-    // Has no effect: the report below is kept ready but nothing sends it.
+    // Sends the listening record (the report below); without a login token nothing is sent.
     void UploadExploreRecord(int explainId, int duration, int durationEn = 0);
     engine::Routine UploadExploreRecord_Request(int explainId, int duration, int durationEn = 0);
 

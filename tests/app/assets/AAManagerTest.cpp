@@ -9,6 +9,8 @@
 #include "engine/render/Texture.h"
 #include "tests/engine/assets/AssetTestServer.h"
 
+#include <atomic>
+
 using namespace engine;
 using namespace app_assets_test;
 
@@ -297,3 +299,41 @@ TEST(AssetKeysTest, FormattedKeys) {
 }
 
 }  // namespace
+
+// A storage server that sends the first half of a narration, then holds the rest back until
+// the test lets it go: the clip must reach its caller while the download is still open.
+TEST_F(AAManagerTest, NarrationIsHandedOverBeforeItsLastByteArrives) {
+    std::string bytes = ReadFile(kEngineFixtures / "tone.mp3");
+    std::atomic<bool> release{false};
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);  // no idle connection holding up the stop
+    server.Get("/audioAndlrc/tone.mp3", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("audio/mpeg", [&](size_t offset, httplib::DataSink& sink) {
+            size_t half = bytes.size() / 2;
+            if (offset == 0) return sink.write(bytes.data(), half);
+            for (int i = 0; i < 5000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sink.write(bytes.data() + offset, bytes.size() - offset);
+            sink.done();
+            return true;
+        });
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 2000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DeploymentConfig::Current().audioBase = "http://127.0.0.1:" + std::to_string(port) + "/audioAndlrc";
+
+    AAManager* aa = Make();
+    std::shared_ptr<AudioClip> clip;
+    aa->GetAudioClip("tone.mp3", [&](std::shared_ptr<AudioClip> c) { clip = c; }, [] {}, 0);
+    bool early = StepUntil([&] { return clip != nullptr; });
+    release = true;
+    EXPECT_TRUE(early) << "the clip arrives with its first decoded samples";
+    if (clip) {
+        EXPECT_FALSE(clip->IsStreamComplete());
+        float partial = clip->Length();
+        ASSERT_TRUE(StepUntil([&] { return clip->IsStreamComplete(); }));
+        EXPECT_GT(clip->Length(), partial);
+    }
+    server.stop();
+    thread.join();
+}

@@ -2,6 +2,8 @@
 // document fetched and decoded, every way one document can fail, the sound switches, the
 // token rules.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sqlite3.h>
 
 #include "NetTestUtil.h"
@@ -321,7 +323,7 @@ TEST_F(ContentClientTest, NothingIsSentBeforeATokenArrivesAndEachTokenIsSentAsIt
     }
 }
 
-TEST_F(ContentClientTest, ListeningRecordIsStoredOnlyWhenTheReportIsSent) {
+TEST_F(ContentClientTest, ListeningRecordsAreStored) {
     std::filesystem::path dir = std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "test-tmp" / "net-records";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -331,9 +333,10 @@ TEST_F(ContentClientTest, ListeningRecordIsStoredOnlyWhenTheReportIsSent) {
     DeploymentConfig::Current().contentBase = server.base();
     EarthCore::token = "token-record";
 
-    client->UploadExploreRecord(3001, 12, 7);  // has no effect
+    client->UploadExploreRecord(3001, 12, 7);
     driver->StartRoutine(client->UploadExploreRecord_Request(3002, 12, 7));
-    ASSERT_TRUE(WaitForLog("返回:"));
+    ASSERT_TRUE(RunFor(
+        tw, [&] { return tw.log().CountContaining("返回:") == 2; }, 5.0));
     const std::string url = server.base() + "/learning/earth/saveExploreEarthListeningRecord";
     EXPECT_TRUE(tw.log().Contains("音频上报,url:" + url + ",explainId:3002,duration:12,durationEn:7返回:"));
 
@@ -347,8 +350,10 @@ TEST_F(ContentClientTest, ListeningRecordIsStoredOnlyWhenTheReportIsSent) {
         rows.push_back({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2)});
     sqlite3_finalize(st);
     sqlite3_close(handle);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (std::array<int, 3>{3002, 12, 7}));
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::array<int, 3>{3001, 12, 7}));
+    EXPECT_EQ(rows[1], (std::array<int, 3>{3002, 12, 7}));
 }
 
 TEST_F(ContentClientTest, TheTokenIsInNoLogLineOfAWholeSession) {
