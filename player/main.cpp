@@ -38,6 +38,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/UIRenderer.h"
 
 using namespace engine;
 
@@ -207,6 +208,7 @@ int SaveScreenshot(RenderPipeline& pipeline, const std::string& path) {
     }
     pipeline.Invalidate();
     pipeline.Frame();
+    UIRenderer::Shared().DrawCurrentWorld(pipeline);
     Image img;
     std::string err;
     if (!pipeline.ReadScreen(img)) {
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
 
     RegisterRenderComponents();
     RegisterAppComponents();
+    UIRenderer::Install();
     MeshCollider::SetMeshSource(&MeshOfRenderer);
     int code = 0;
     {

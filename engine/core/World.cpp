@@ -122,12 +122,20 @@ std::unique_ptr<SceneObject> World::CloneDetached(const SceneObject& original) {
             copy->layer = src.layer;
             copy->_active = src._active;
             table[&src] = copy.get();
-            // The first component is always the transform; copy its values in place.
+            // The first component is always the transform. A derived kind (a UI rect transform)
+            // is copied whole; a plain one only needs its values.
+            const Transform& st = src.transform();
+            if (st._clone) {
+                auto tc = st._clone(st);
+                tc->_clone = st._clone;
+                tc->_typeName = st._typeName;
+                copy->ReplaceTransform(std::unique_ptr<Transform>(static_cast<Transform*>(tc.release())));
+            }
             Transform& t = copy->transform();
-            t.localPosition = src.transform().localPosition;
-            t.localRotation = src.transform().localRotation;
-            t.localScale = src.transform().localScale;
-            table[&src.transform()] = &t;
+            t.localPosition = st.localPosition;
+            t.localRotation = st.localRotation;
+            t.localScale = st.localScale;
+            table[&st] = &t;
             for (size_t i = 1; i < src._components.size(); ++i) {
                 const Component* c = src._components[i].get();
                 if (c->_destroyQueued) continue;

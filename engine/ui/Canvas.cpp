@@ -96,21 +96,11 @@ void AppendClippedTriangle(UIDrawList& dl, const UIVertex& a, const UIVertex& b,
 
 // One look at each component: the walks over the tree run every frame.
 void ScanUIComponents(const SceneObject& o, Graphic*& graphic, Mask*& mask, CanvasGroup*& group) {
-    const auto& comps = o.components();
-    for (size_t i = 1; i < comps.size(); ++i) {  // the first is the transform
-        Component* c = comps[i].get();
-        if (!graphic) {
-            if (auto* g = dynamic_cast<Graphic*>(c)) {
-                graphic = g;
-                continue;
-            }
-        }
-        if (auto* m = dynamic_cast<Mask*>(c)) {
-            if (m->enabled()) mask = m;
-            continue;
-        }
-        if (auto* g = dynamic_cast<CanvasGroup*>(c); g && g->enabled()) group = g;
-    }
+    const UIParts* p = UIParts::Of(&o);
+    if (!p) return;
+    graphic = p->graphic;
+    mask = p->mask && p->mask->enabled() ? p->mask : nullptr;
+    group = p->group && p->group->enabled() ? p->group : nullptr;
 }
 
 namespace {
@@ -125,29 +115,31 @@ class Collector {
 public:
     Collector(UIDrawList& dl, float scale, Rect screen) : _dl(dl), _scale(scale), _screen(screen) {}
 
-    void Walk(SceneObject& o, CollectState st) {
+    void Walk(SceneObject& o, CollectState st, const Matrix4x4& parentToWorld) {
         if (!o.activeSelf()) return;
+        const Transform& t = o.transform();
+        const Matrix4x4 m = parentToWorld * Matrix4x4::TRS(t.localPosition, t.localRotation, t.localScale);
         Graphic* graphic = nullptr;
         Mask* mask = nullptr;
         CanvasGroup* group = nullptr;
         ScanUIComponents(o, graphic, mask, group);
         if (group) st.alpha = (group->ignoreParentGroups ? 1.0f : st.alpha) * group->alpha;
-        if (graphic && graphic->enabled() && (!mask || mask->showMaskGraphic) && st.alpha > 0) Emit(*graphic, st);
+        if (graphic && graphic->enabled() && (!mask || mask->showMaskGraphic) && st.alpha > 0) Emit(*graphic, st, m);
         if (mask) {
-            Rect r = mask->rectTransform() ? mask->rectTransform()->GetWorldRect() : Rect{};
+            Rect r = mask->rectTransform() ? mask->rectTransform()->WorldRectFrom(m) : Rect{};
             st.clip = st.clipping ? Intersect(st.clip, r) : r;
             st.clipping = true;
             if (st.clip.width <= 0 || st.clip.height <= 0) return;
         }
-        for (auto& ch : o.children()) Walk(*ch, st);
+        for (auto& ch : o.children()) Walk(*ch, st, m);
     }
 
 private:
-    void Emit(Graphic& g, const CollectState& st) {
+    void Emit(Graphic& g, const CollectState& st, const Matrix4x4& m) {
         RectTransform* rt = g.rectTransform();
         if (!rt) return;
         // Nothing of it can show: off the screen or outside the mask.
-        const Rect bounds = rt->GetWorldRect();
+        const Rect bounds = rt->WorldRectFrom(m);
         const Rect visible = st.clipping ? st.clip : _screen;
         if (!bounds.Overlaps(visible) && !(bounds.width == 0 && bounds.height == 0)) return;
         const VertexHelper& mesh = g.GetMesh(MeshContext{_scale});
@@ -165,7 +157,6 @@ private:
             if (tex) _dl.textures.push_back(tex);
         }
 
-        const Matrix4x4 m = rt->localToWorldMatrix();
         _local.resize(mesh.vertices.size());
         for (size_t i = 0; i < mesh.vertices.size(); ++i) {
             const UIVertex& v = mesh.vertices[i];
@@ -248,6 +239,8 @@ void Canvas::UpdateLayout() {
     SceneObject* o = gameObject();
     if (!o) return;
     RectTransform* rt = RectTransform::Ensure(*o);
+    // Objects may have moved between parents since the last frame.
+    RectTransform::InvalidateRects();
     const Vector2 screen{float(std::max(1, Screen::width)), float(std::max(1, Screen::height))};
     auto* scaler = o->GetComponent<CanvasScaler>();
     _scaleFactor = scaler && scaler->enabled() ? scaler->ScaleFor(screen) : 1.0f;
@@ -267,7 +260,8 @@ void Canvas::BuildDrawList() {
     if (!o) return;
     const Rect screen(0, 0, float(Screen::width), float(Screen::height));
     Collector collector(_drawList, _scaleFactor, screen);
-    collector.Walk(*o, CollectState{});
+    const Transform* parent = o->transform().parent();
+    collector.Walk(*o, CollectState{}, parent ? parent->localToWorldMatrix() : Matrix4x4::identity());
     if (!_drawList.commands.empty() && _drawList.commands.back().indexCount == 0) _drawList.commands.pop_back();
     uint64_t sig = HashBytes(0, _drawList.vertices.data(), _drawList.vertices.size() * sizeof(UIVertex));
     sig = HashBytes(sig, _drawList.indices.data(), _drawList.indices.size() * sizeof(uint32_t));

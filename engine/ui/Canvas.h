@@ -77,6 +77,16 @@ public:
 // Fades and switches off a whole subtree.
 class CanvasGroup : public Behaviour {
 public:
+    CanvasGroup() = default;
+    CanvasGroup(const CanvasGroup& o)
+        : Behaviour(o),
+          alpha(o.alpha),
+          interactable(o.interactable),
+          blocksRaycasts(o.blocksRaycasts),
+          ignoreParentGroups(o.ignoreParentGroups) {}
+    ~CanvasGroup() override;
+    void Awake() override;
+
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
@@ -85,6 +95,9 @@ public:
     // Product of the groups from this object up (stopping at one that ignores its parents).
     static float AlphaAt(const SceneObject* o);
     static bool InteractableAt(const SceneObject* o);
+
+private:
+    const SceneObject* _registeredOn = nullptr;
 };
 
 // The first graphic, the enabled mask and the enabled canvas group of an object, in one pass.

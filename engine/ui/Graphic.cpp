@@ -1,6 +1,7 @@
 #include "engine/ui/Graphic.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -24,21 +25,58 @@ uint64_t HashFloat(uint64_t h, float f) {
 }
 
 uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
-    // FNV-1a, folded into the running hash.
-    uint64_t x = 1469598103934665603ULL;
+    // Eight bytes a step (the draw lists are hashed whole every frame), then the tail.
     auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) x = (x ^ p[i]) * 1099511628211ULL;
+    uint64_t x = 1469598103934665603ULL ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        x = (x ^ w) * 0x9E3779B97F4A7C15ULL;
+        x ^= x >> 29;
+    }
+    for (; i < size; ++i) x = (x ^ p[i]) * 1099511628211ULL;
     return HashMix(h, x);
 }
 
-Graphic::~Graphic() = default;
+// ---- the UI parts of each object ----
+
+namespace {
+std::unordered_map<const SceneObject*, UIParts>& Parts() {
+    static std::unordered_map<const SceneObject*, UIParts> parts;
+    return parts;
+}
+template <class T>
+void Enter(const SceneObject* o, T* UIParts::*slot, T* c) {
+    if (!o) return;
+    UIParts& p = Parts()[o];
+    if (!(p.*slot)) p.*slot = c;
+}
+template <class T>
+void Leave(const SceneObject* o, T* UIParts::*slot, T* c) {
+    auto it = Parts().find(o);
+    if (it == Parts().end() || it->second.*slot != c) return;
+    it->second.*slot = nullptr;
+    if (!it->second.graphic && !it->second.mask && !it->second.group) Parts().erase(it);
+}
+}  // namespace
+
+const UIParts* UIParts::Of(const SceneObject* o) {
+    auto it = Parts().find(o);
+    return it == Parts().end() ? nullptr : &it->second;
+}
+
+Graphic::~Graphic() { Leave(_registeredOn, &UIParts::graphic, this); }
 
 Canvas* Graphic::canvas() const {
     return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr;
 }
 
 void Graphic::Awake() {
-    if (gameObject()) RectTransform::Ensure(*gameObject());
+    if (!gameObject()) return;
+    RectTransform::Ensure(*gameObject());
+    _registeredOn = gameObject();
+    Enter(_registeredOn, &UIParts::graphic, this);
 }
 
 const VertexHelper& Graphic::GetMesh(const MeshContext& ctx) {
@@ -62,8 +100,20 @@ void Graphic::OnPopulateMesh(VertexHelper& vh, const MeshContext&) {
     vh.AddQuad(rt->rect(), Rect(0, 0, 1, 1));
 }
 
+Mask::~Mask() { Leave(_registeredOn, &UIParts::mask, this); }
+
 void Mask::Awake() {
-    if (gameObject()) RectTransform::Ensure(*gameObject());
+    if (!gameObject()) return;
+    RectTransform::Ensure(*gameObject());
+    _registeredOn = gameObject();
+    Enter(_registeredOn, &UIParts::mask, this);
+}
+
+CanvasGroup::~CanvasGroup() { Leave(_registeredOn, &UIParts::group, this); }
+
+void CanvasGroup::Awake() {
+    _registeredOn = gameObject();
+    Enter(_registeredOn, &UIParts::group, this);
 }
 
 }  // namespace engine

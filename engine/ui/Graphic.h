@@ -14,7 +14,19 @@
 namespace engine {
 
 class Canvas;
+class CanvasGroup;
+class Graphic;
+class Mask;
 class Texture;
+
+// The drawing parts of an object, listed when they wake up: the walks over the tree run every
+// frame and look them up here instead of searching every component.
+struct UIParts {
+    Graphic* graphic = nullptr;
+    Mask* mask = nullptr;
+    CanvasGroup* group = nullptr;
+    static const UIParts* Of(const SceneObject* o);
+};
 
 struct UIVertex {
     Vector2 position;
@@ -113,6 +125,7 @@ protected:
 
 private:
     VertexHelper _mesh;
+    const SceneObject* _registeredOn = nullptr;
     Rect _builtRect{0, 0, -1, -1};
     float _builtScale = -1;
     uint64_t _builtKey = 0;
@@ -129,9 +142,15 @@ uint64_t HashBytes(uint64_t h, const void* data, size_t size);
 // drawn unless showMaskGraphic is false; it still catches the pointer either way.
 class Mask : public Behaviour {
 public:
+    Mask() = default;
+    Mask(const Mask& o) : Behaviour(o), showMaskGraphic(o.showMaskGraphic) {}
+    ~Mask() override;
     bool showMaskGraphic = true;
     RectTransform* rectTransform() const { return RectTransform::Of(gameObject()); }
     void Awake() override;
+
+private:
+    const SceneObject* _registeredOn = nullptr;
 };
 
 }  // namespace engine

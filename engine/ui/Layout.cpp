@@ -84,7 +84,6 @@ void Pass(const std::vector<Controlled>& list, bool horizontal) {
     for (size_t i = 0; i < list.size();) {
         // One object's self-controllers before its other controllers.
         size_t j = i;
-        const SceneObject* o = list[i].c->gameObject();
         while (j < list.size() && list[j].depth == list[i].depth) ++j;
         for (int pass = 0; pass < 2; ++pass)
             for (size_t k = i; k < j; ++k) {
@@ -95,7 +94,6 @@ void Pass(const std::vector<Controlled>& list, bool horizontal) {
                 if (horizontal) ctl->SetLayoutHorizontal();
                 else ctl->SetLayoutVertical();
             }
-        (void)o;
         i = j;
     }
 }

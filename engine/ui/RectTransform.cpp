@@ -9,6 +9,10 @@ namespace engine {
 
 namespace {
 
+// Bumped by every change of a rectangle's anchors, pivot or size, and once a frame by the
+// canvas: a cached rect() is good while the epoch and the parent are those it was made with.
+uint64_t g_rectEpoch = 1;
+
 // An exact type test: far cheaper than a dynamic_cast, and nothing derives from RectTransform.
 RectTransform* AsRect(Transform* t) {
     return t && typeid(*t) == typeid(RectTransform) ? static_cast<RectTransform*>(t) : nullptr;
@@ -58,23 +62,22 @@ Vector2 RectTransform::anchoredPosition() const {
     return _anchoredPosition;
 }
 
+void RectTransform::InvalidateRects() { ++g_rectEpoch; }
+
 Rect RectTransform::rect() const {
-    // Valid while this rectangle's values, its parent and the parent's size are as they were;
-    // the parent checks its own parent the same way, so a move anywhere up the chain shows.
     const Transform* p = parent();
-    const Vector2 ps = ParentSize();
-    if (_rectValid && _rectParent == p && _rectParentSize == ps) return _rectCache;
-    Vector2 size = Vector2::Scale(ps, _anchorMax - _anchorMin) + _sizeDelta;
+    if (_rectEpoch == g_rectEpoch && _rectParent == p) return _rectCache;
+    Vector2 size = Vector2::Scale(ParentSize(), _anchorMax - _anchorMin) + _sizeDelta;
     _rectCache = Rect(-Vector2::Scale(_pivot, size), size);
-    _rectValid = true;
+    _rectEpoch = g_rectEpoch;
     _rectParent = p;
-    _rectParentSize = ps;
     return _rectCache;
 }
 
-void RectTransform::SyncSelf() {
+void RectTransform::SyncSelf() { SyncSelfIn(ParentRect()); }
+
+void RectTransform::SyncSelfIn(const Rect& pr) {
     AdoptForeignMove();
-    Rect pr = ParentRect();
     Vector2 ref = _anchorMin + Vector2::Scale(_anchorMax - _anchorMin, _pivot);
     Vector2 lp = pr.min() + Vector2::Scale(pr.size(), ref) + _anchoredPosition;
     localPosition.x = lp.x;
@@ -84,9 +87,16 @@ void RectTransform::SyncSelf() {
 }
 
 void RectTransform::SyncChildren() {
-    int n = childCount();
-    for (int i = 0; i < n; ++i)
-        if (auto* c = AsRect(GetChild(i))) c->SyncTree();
+    SceneObject* o = gameObject();
+    if (!o) return;
+    const Rect mine = rect();
+    for (auto& ch : o->children())
+        if (auto* c = AsRect(&ch->transform())) c->SyncTreeIn(mine);
+}
+
+void RectTransform::SyncTreeIn(const Rect& parentRect) {
+    SyncSelfIn(parentRect);
+    SyncChildren();
 }
 
 void RectTransform::SyncTree() {
@@ -109,27 +119,27 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
 
 void RectTransform::SetSizeDelta(Vector2 v) {
     if (v == _sizeDelta) return;
-    _rectValid = false;
+    ++g_rectEpoch;
     _sizeDelta = v;
     SyncTree();
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {
-    _rectValid = false;
+    ++g_rectEpoch;
     AdoptForeignMove();
     _anchorMin = v;
     SyncTree();
 }
 
 void RectTransform::SetAnchorMax(Vector2 v) {
-    _rectValid = false;
+    ++g_rectEpoch;
     AdoptForeignMove();
     _anchorMax = v;
     SyncTree();
 }
 
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
-    _rectValid = false;
+    ++g_rectEpoch;
     AdoptForeignMove();
     _anchorMin = min;
     _anchorMax = max;
@@ -137,7 +147,7 @@ void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
 }
 
 void RectTransform::SetPivot(Vector2 v) {
-    _rectValid = false;
+    ++g_rectEpoch;
     AdoptForeignMove();
     _pivot = v;
     SyncTree();
@@ -152,7 +162,7 @@ Vector2 RectTransform::offsetMax() const {
 }
 
 void RectTransform::SetOffsetMin(Vector2 v) {
-    _rectValid = false;
+    ++g_rectEpoch;
     Vector2 offset = v - offsetMin();
     _sizeDelta -= offset;
     SetAnchoredPosition(anchoredPosition() + Vector2::Scale(offset, Vector2::one() - _pivot));
@@ -160,7 +170,7 @@ void RectTransform::SetOffsetMin(Vector2 v) {
 }
 
 void RectTransform::SetOffsetMax(Vector2 v) {
-    _rectValid = false;
+    ++g_rectEpoch;
     Vector2 offset = v - offsetMax();
     _sizeDelta += offset;
     SetAnchoredPosition(anchoredPosition() + Vector2::Scale(offset, _pivot));
@@ -183,8 +193,14 @@ void RectTransform::GetWorldCorners(Vector3 c[4]) const {
 }
 
 Rect RectTransform::GetWorldRect() const {
+    SyncChain();
+    return WorldRectFrom(localToWorldMatrix());
+}
+
+Rect RectTransform::WorldRectFrom(const Matrix4x4& m) const {
     Vector3 c[4];
-    GetWorldCorners(c);
+    GetLocalCorners(c);
+    for (int i = 0; i < 4; ++i) c[i] = m.MultiplyPoint3x4(c[i]);
     Vector2 lo(c[0]), hi(c[0]);
     for (int i = 1; i < 4; ++i) {
         lo = Vector2::Min(lo, Vector2(c[i]));
@@ -201,7 +217,7 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float size) {
-    _rectValid = false;
+    ++g_rectEpoch;
     AdoptForeignMove();
     int axis = (edge == RectEdge::Top || edge == RectEdge::Bottom) ? 1 : 0;
     bool end = edge == RectEdge::Top || edge == RectEdge::Right;
@@ -224,7 +240,7 @@ Vector2 RectTransform::ScreenPointToLocal(Vector2 p) const {
 }
 
 void RectTransform::CopyRectFrom(const RectTransform& o) {
-    _rectValid = false;
+    ++g_rectEpoch;
     _anchorMin = o._anchorMin;
     _anchorMax = o._anchorMax;
     _pivot = o._pivot;
@@ -251,6 +267,7 @@ SceneObject* InstantiateUI(const SceneObject& original, SceneObject* parent) {
     if (!w) return nullptr;
     std::unique_ptr<SceneObject> copy = World::CloneDetached(original);
     RestoreRects(original, *copy);
+    ++g_rectEpoch;
     SceneObject* placed = w->Attach(std::move(copy), parent, false);
     if (auto* rt = RectTransform::Of(placed)) rt->SyncTree();
     return placed;

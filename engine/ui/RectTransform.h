@@ -59,6 +59,11 @@ public:
     void GetWorldCorners(Vector3 corners[4]) const;
     // The axis-aligned box around the world corners (the screen rectangle under an overlay canvas).
     Rect GetWorldRect() const;
+    // The same with the local-to-world matrix known (walks that carry it down the tree).
+    Rect WorldRectFrom(const Matrix4x4& localToWorld) const;
+    // Drops every cached rect(): after re-parenting an object whose children are stretched,
+    // when their sizes are read before the next frame.
+    static void InvalidateRects();
 
     // Keeps the anchors and sets the size along one axis.
     void SetSizeWithCurrentAnchors(RectAxis axis, float size);
@@ -82,6 +87,8 @@ public:
 private:
     void AdoptForeignMove() const;
     void SyncSelf();
+    void SyncSelfIn(const Rect& parentRect);
+    void SyncTreeIn(const Rect& parentRect);
     void SyncChildren();
     Vector2 ParentSize() const;
     Rect ParentRect() const;
@@ -96,9 +103,8 @@ private:
     mutable bool _hasWritten = false;
     // rect() is asked for all the time during layout and drawing.
     mutable Rect _rectCache;
-    mutable bool _rectValid = false;
+    mutable uint64_t _rectEpoch = 0;
     mutable const Transform* _rectParent = nullptr;
-    mutable Vector2 _rectParentSize;
 };
 
 // Instantiate for UI trees: the copy keeps every object's rect transform and its values, and

@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/testing/TestWorld.h"
 
 using namespace engine;
@@ -201,4 +202,31 @@ TEST_F(LifecycleTest, TimeAdvancesByFixedFrames) {
     EXPECT_NEAR(Time::time, 1.5, 1e-6);
     EXPECT_NEAR(Time::unscaledTime, 2.0, 1e-6);
     EXPECT_FLOAT_EQ(Time::deltaTime, 0.5f / 60.0f);
+}
+
+namespace {
+struct WideTransform : Transform {
+    float width = 0;
+};
+struct PointsAtWide : Behaviour {
+    Ref<WideTransform> wide;
+};
+GLOBE_COMPONENT(WideTransform, FIELD(width));
+}  // namespace
+
+TEST_F(LifecycleTest, InstantiateKeepsADerivedTransform) {
+    SceneObject* orig = tw.world().CreateObject("panel");
+    auto made = ComponentRegistry::Find("WideTransform")->create();
+    auto* wide = static_cast<WideTransform*>(orig->ReplaceTransform(
+        std::unique_ptr<Transform>(static_cast<Transform*>(made.release()))));
+    wide->width = 88;
+    wide->localPosition = Vector3(1, 2, 3);
+    orig->AddComponent<PointsAtWide>()->wide = wide;
+
+    SceneObject* copy = Instantiate(*orig);
+    auto* copied = dynamic_cast<WideTransform*>(&copy->transform());
+    ASSERT_NE(copied, nullptr) << "a UI rect transform must stay one in the copy";
+    EXPECT_EQ(copied->width, 88);
+    EXPECT_EQ(copied->localPosition.y, 2);
+    EXPECT_EQ(copy->GetComponent<PointsAtWide>()->wide.get(), copied);
 }
