@@ -13,6 +13,7 @@ player=build/release/player/globe
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$player" "$@"
 else
-  echo "No display: running headless."
-  exec "$player" --headless --frames 600 "$@"
+  echo "No display: running the headless tour."
+  echo "Screenshots of the headless tour go to screenshots/."
+  exec "$player" --headless --tour screenshots "$@"
 fi

@@ -21,7 +21,13 @@
     X(AudioManager)             \
     X(SoundBtnChange)           \
     X(CamOp)                    \
-    X(CamRotateControl)
+    X(CamRotateControl)         \
+    X(CrossPlatform)            \
+    X(EarthPoints)              \
+    X(LineManager)              \
+    X(UIMain)                   \
+    X(SpriteGif)                \
+    X(LookAtCam)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
 GLOBE_APP_COMPONENTS(GLOBE_DECLARE)

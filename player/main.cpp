@@ -13,10 +13,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "app/AppComponents.h"
+#include "app/globe/CamOp.h"
+#include "app/main/MainManager.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -58,12 +61,13 @@ struct Options {
     std::string dataDir;
     std::string writableDir;
     std::string screenshot;
+    std::string tour;  // folder of the tour's screenshots
 };
 
 void Usage() {
     std::puts(
         "usage: globe [--headless] [--frames N] [--fast] [--scene NAME] [--data DIR] [--data-dir DIR]\n"
-        "             [--fullscreen] [--size WxH] [--screenshot FILE.png]\n"
+        "             [--fullscreen] [--size WxH] [--screenshot FILE.png] [--tour DIR]\n"
         "  --headless         draw offscreen, without a window\n"
         "  --frames N         run N frames, then exit\n"
         "  --fast             do not pace frames to real time (headless runs)\n"
@@ -73,6 +77,8 @@ void Usage() {
         "  --fullscreen       full screen window (F11 toggles)\n"
         "  --size WxH         window or offscreen size in pixels (default 1280x720)\n"
         "  --screenshot FILE  after the frames, draw the scene once more and save it as a PNG\n"
+        "  --tour DIR         the globe scene's tour: download screen, spinning globe, a drag, two\n"
+        "                     zooms and back; a PNG of each stage into DIR, then exit\n"
         "  --config FILE      deployment settings (default: globe.json beside the data folder)\n"
         "  --content-base URL content service base address\n"
         "  --category-base URL category service base address\n"
@@ -128,6 +134,8 @@ bool Parse(int argc, char** argv, Options& o) {
             }
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return false;
+        } else if (a == "--tour") {
+            if (!value(o.tour)) return false;
         } else if (a == "--scene") {
             if (!value(o.scene)) return false;
         } else if (a == "--data") {
@@ -222,6 +230,46 @@ int SaveScreenshot(RenderPipeline& pipeline, const std::string& path) {
     Log::Info("screenshot saved: " + path + " (" + std::to_string(img.width) + "x" + std::to_string(img.height) + ")");
     return 0;
 }
+// The tour of the globe scene: what a child sees in the first seconds, one picture per stage.
+// Stages are counted in frames from the first frame; the camera is moved as a pinch would.
+struct TourStage {
+    long frame;
+    const char* shot;   // file name, or null
+    float pathPos;      // < 0: leave the zoom alone
+    float dragPixels;   // one-finger drag to the right over 20 frames, 0: none
+};
+constexpr TourStage kTour[] = {
+    {9, "01_download.png", -1, 0},
+    {150, "02_globe.png", -1, 0},
+    {151, nullptr, -1, 400},
+    {200, "03_dragged.png", -1, 0},
+    {201, nullptr, 4.5f, 0},
+    {280, "04_zoom_4.5.png", -1, 0},
+    {281, nullptr, 9.2f, 0},
+    {380, "05_zoom_9.2.png", -1, 0},
+    {381, nullptr, 0.0f, 0},
+    {480, "06_far_again.png", -1, 0},
+};
+constexpr long kTourEnd = 481;
+
+bool RunTourStage(long frame, RenderPipeline& pipeline, const std::string& dir) {
+    for (const TourStage& s : kTour) {
+        if (s.frame != frame) continue;
+        if (s.shot) {
+            std::string path = dir + "/" + s.shot;
+            if (SaveScreenshot(pipeline, path) != 0) return false;
+        }
+        if (s.pathPos >= 0 && CamOp::Intance) CamOp::Intance->ChangePathPos(s.pathPos, 1.0f);
+        if (s.dragPixels != 0 && CamOp::Intance) {
+            // Turned as far as a drag of that many pixels turns it; the self-spin stops as it does at a touch.
+            CamOp::Intance->IsModleContinuousRotate = false;
+            if (auto* earth = MainManager::Instance ? MainManager::Instance->earth.get() : nullptr)
+                earth->transform().Rotate({0, -s.dragPixels * CamOp::Intance->rSpeed, 0});
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,8 +325,14 @@ int main(int argc, char** argv) {
         auto last = std::chrono::steady_clock::now();
         auto next = last;
         bool fullscreen = opt.fullscreen;
+        if (!opt.tour.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(opt.tour, ec);
+            if (opt.frames < 0 || opt.frames > kTourEnd) opt.frames = kTourEnd;
+        }
         for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !g_stop && !Application::quitRequested;
              ++frame) {
+            if (!opt.tour.empty() && !RunTourStage(frame, *pipeline, opt.tour)) code = 1;
             bool input = false;
             if (events) {
                 SDL_Event e;

@@ -4,6 +4,9 @@
 
 #include "app/assets/AAManager.h"
 #include "app/assets/AssetKeys.h"
+#include "app/assets/CanvasDownload.h"
+#include "app/globe/CamOp.h"
+#include "app/startup/CrossPlatform.h"
 #include "app/audio/AudioManager.h"
 #include "app/content/EarthWebRequest.h"
 #include "engine/assets/Assets.h"
@@ -25,9 +28,18 @@ void MainManager::Awake() {
         modelLight = lights->FindChild("ModelLight");
         earthLight = lights->FindChild("EarthLight");
     }
+    // The download screen's way back to the host goes through the scene's bridge.
+    CanvasDownload::SetBackToPlatform([] {
+        if (CrossPlatform::Instance)
+            CrossPlatform::Instance->BackToPlatform();
+        else
+            Log::Error("CrossPlatform 为空！");
+    });
 }
 
 void MainManager::OnDestroy() {
+    if (_pathSubscription && CamOp::Intance) CamOp::Intance->onPathChanged.Remove(_pathSubscription);
+    _pathSubscription = 0;
     if (Instance == this) Instance = nullptr;
 }
 
@@ -37,7 +49,15 @@ void MainManager::Start() {
 
 engine::Routine MainManager::StartRoutineOfScene() {
     co_await InitConfig();
-    // The loading pipeline follows here once the globe's content exists.
+    co_await Load();
+    if (CamOp* cam = CamOp::Intance) {
+        engine::Ref<MainManager> self = this;
+        _pathSubscription = cam->onPathChanged.Add([self](float o, float n) {
+            if (self) self->OnPathChanged(o, n);
+        });
+    } else {
+        Log::Error("CamOp 为空！缩放不会改变地球的样子");
+    }
 }
 
 void MainManager::InitDicSpeed() {

@@ -5,6 +5,7 @@
 // start routine obtains the documents (InitConfig) before the loading pipeline runs.
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,12 +20,14 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Effects.h"
+#include "engine/render/Renderer.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/AssetRefs.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {
 class Material;
+class MeshRenderer;
 class SpriteAtlas;
 class Texture;
 struct TextAsset;
@@ -56,6 +59,7 @@ public:
     std::shared_ptr<engine::SpriteAtlas> saCountry, saCommon, sa3D, saEarthCommon, saLine;
 
     engine::Ref<engine::SceneObject> earth;
+    engine::Ref<engine::MeshRenderer> earthRenderer;  // the globe's own renderer: its material takes the textures
     engine::Ref<engine::SceneObject> earthOther;
     engine::Ref<engine::HighlightEffect> highlightEffect;
     engine::Ref<engine::Transform> transEarthTrees;
@@ -66,7 +70,11 @@ public:
     std::vector<int64_t> updateSizeList;
     // Animation speed of an animated marker by item name, in the order InitDicSpeed adds them.
     std::vector<std::pair<std::string, int32_t>> dicSpeed;
+    // Markers by group (0 knowledge, 1 scenic spots), category and item; slot (0, 0) holds the
+    // country markers. An item whose coordinates do not read has an empty place.
     std::vector<std::vector<std::vector<engine::Ref<engine::SceneObject>>>> earthSprites;
+    // Item markers by the item's explainId; a later item with the same id replaces an earlier one.
+    std::map<int32_t, engine::Ref<engine::SceneObject>> dicEartSprite;
     // One visibility bit per category, per group (0 knowledge, 1 scenic spots).
     std::vector<bool> earthSpritesEnabled[2];
 
@@ -109,7 +117,40 @@ public:
     void Awake() override;
     void OnEnable() override {}
     void Start() override;
+    void Update() override;  // the label cross-fade
     void OnDestroy() override;
+
+    // The loading pipeline: globe textures, atlases, every marker, the routes, the lists, then
+    // the globe comes alive and the download screen goes. Ends early with the download
+    // screen's failure view when a tracked load fails.
+    engine::Routine Load();
+    // Reads the configuration texts and the update list, then starts DoUpdate.
+    void CheckUpdate();
+    // Downloads the changed bundles of updateList, then runs Load.
+    engine::Routine DoUpdate();
+
+    // Where the pipeline stands: the last progress step reached (1..5), and how it ended.
+    int32_t loadStep = 0;
+    bool loadFailed = false;
+    bool loadDone = false;
+
+    // The globe camera's path position changed (old, new): glow, marker scale, surface blend,
+    // trees, and the side the label cross-fade runs to.
+    void OnPathChanged(float oldPos, float newPos);
+
+    // The country marker "Img/KN/<name>", or null (logged).
+    engine::SceneObject* FindCountry(const std::string& name);
+    // The item marker of an explainId, or null.
+    engine::SceneObject* FindSprite(int32_t explainId);
+    // Groups: 0 knowledge, 1 scenic spots, 2 routes (always shown).
+    bool GetEarthSpritesEnabled(int idx1, int idx2) const;
+    void SetEarthSpritesEnabled(int idx1, int idx2, bool b);
+    void SetAllEarthSpritesEnabled();
+    void ShowEarthImage(bool kn, bool sc);
+    // Lays the country's highlight texture over the globe; an empty name clears it.
+    void SetEarthTex(const std::string& name);
+    // The sound switches from the service override the stored ones.
+    void AudioRequest();
 
     // The 75 speeds, in their fixed order. Runs once, at creation.
     void InitDicSpeed();
@@ -126,4 +167,13 @@ public:
 
 private:
     engine::Routine StartRoutineOfScene();
+    // The waiting rule of the five tracked loads; false when the pipeline must end.
+    engine::Routine WaitTracked(engine::Handle<void> handle, std::string key, int step, bool& ok);
+    // The untracked loads: awaited, their fraction logged while they run.
+    engine::Routine WaitUntracked(engine::Handle<void> handle);
+    void CreateCountryMarkers(engine::SceneObject* parent);
+    void CreateItemMarkers(int group, const Entities::Root& root, int firstCategory, engine::SceneObject* parent);
+    void LoadRoutes();
+    void BindScene();
+    int _pathSubscription = 0;
 };

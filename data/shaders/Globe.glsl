@@ -1,5 +1,5 @@
 // The globe: the far picture "_MainTex" blended towards the near picture "_SecondTex" by
-// "_blend" (only when a near picture is set), water glint where "_MaskMap" is bright, and
+// "_blend" (only when a near picture is set), water glint where the land mask "_MaskMap" is dark (land 1, water 0), and
 // Lambert shading from the directional lights.
 #pragma queue Geometry
 #pragma property _MainTex white
@@ -60,7 +60,7 @@ void main() {
     }
     vec3 color = base.rgb * light;
     if (_MaskMap_TexelSize.z > 1.0) {
-        float water = texture(_MaskMap, v_uv).r;
+        float water = 1.0 - texture(_MaskMap, v_uv).r;
         vec3 view = normalize(u_CameraPos - v_world);
         for (int i = 0; i < 4; ++i) {
             if (i >= u_LightCount) break;

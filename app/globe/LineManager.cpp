@@ -1,0 +1,38 @@
+#include "app/globe/LineManager.h"
+
+#include "app/globe/EarthPoints.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/scene/ComponentRegistry.h"
+
+using engine::Log;
+
+LineManager* LineManager::Instance = nullptr;
+
+void LineManager::Awake() {
+    Instance = this;
+}
+
+void LineManager::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void LineManager::Start() {
+    if (p) return;
+    if (EarthPoints::Instance)
+        if (engine::SceneObject* line = EarthPoints::Instance->gameObject()->FindChild("Line")) p = &line->transform();
+    if (!p) Log::Error("LineManager: 地球下没有 Line");
+}
+
+void LineManager::AddLine(const engine::SceneObject& goLine) {
+    if (!p) Start();
+    engine::SceneObject* parent = p ? p->gameObject() : nullptr;
+    engine::SceneObject* copy = engine::Instantiate(goLine, parent);
+    if (!copy) return;
+    copy->name = goLine.name;
+    _lines.emplace_back(copy);
+}
+
+GLOBE_COMPONENT(LineManager, FIELD(p));

@@ -1,0 +1,32 @@
+#pragma once
+// Owner of the travel routes on the globe: one route object per route, placed under the
+// globe's "Line". The loading pipeline adds them; playing, stopping and the route pictures
+// come with the route animation.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+
+class LineManager : public engine::Behaviour {
+public:
+    // Set in Awake, cleared in OnDestroy.
+    static LineManager* Instance;
+
+    // The route objects in the order they were added.
+    std::vector<engine::Ref<engine::SceneObject>> _lines;
+    // Container of the route objects: the globe's child "Line".
+    engine::Ref<engine::Transform> p;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // Instantiates the route template under `p` and keeps the copy.
+    void AddLine(const engine::SceneObject& goLine);
+    int LineCount() const { return int(_lines.size()); }
+};

@@ -1,0 +1,390 @@
+#!/usr/bin/env python3
+"""Writes the globe scene data/scenes/Earth1.1.json, its three marker templates, its shared
+materials and the tree picture. Run from anywhere; the outputs are the same byte for byte.
+
+The country shapes under "Gjxq" come from content/src/countries.tsv (their order) and the
+anchors in content/outlines/<key>.glb; each shape object stands at its anchor and draws the
+packaged mesh data/outlines/<key>.glb shifted back by minus the anchor.
+"""
+import json
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+DATA = os.path.join(ROOT, "data")
+
+
+def r(v, n=4):
+    return round(v + 0.0, n)
+
+
+def globe_point(lng, lat, radius):
+    la, lo = math.radians(lat), math.radians(lng)
+    return [radius * math.cos(la) * math.cos(lo), radius * math.sin(la), radius * math.cos(la) * math.sin(lo)]
+
+
+def lying_flat(lng, lat):
+    """Euler angles (Z, X, Y order) of an object lying on the globe: its forward points into the
+    globe (read by a camera looking at the surface) and its up runs north."""
+    d = globe_point(lng, lat, 1.0)
+    f = [-d[0], -d[1], -d[2]]
+    north = [-math.sin(math.radians(lat)) * math.cos(math.radians(lng)), math.cos(math.radians(lat)),
+             -math.sin(math.radians(lat)) * math.sin(math.radians(lng))]
+    u = north
+    # Left-handed: right = up x forward.
+    rgt = [u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]]
+    x = math.degrees(math.asin(max(-1.0, min(1.0, -f[1]))))
+    y = math.degrees(math.atan2(f[0], f[2]))
+    z = math.degrees(math.atan2(rgt[1], u[1]))
+    return [r(x % 360, 3), r(y % 360, 3), r(z % 360, 3)]
+
+
+def read_anchor(key):
+    data = open(os.path.join(ROOT, "content", "outlines", key + ".glb"), "rb").read()
+    size = struct.unpack_from("<I", data, 12)[0]
+    doc = json.loads(data[20:20 + size].decode("utf-8"))
+    return doc["nodes"][0]["extras"]["anchor"]
+
+
+def countries():
+    keys = []
+    with open(os.path.join(ROOT, "content", "src", "countries.tsv"), encoding="utf-8") as f:
+        next(f)
+        for line in f:
+            if line.strip():
+                keys.append(line.split("\t")[0])
+    if os.path.exists(os.path.join(ROOT, "content", "outlines", "beiaierlan.glb")) and "beiaierlan" not in keys:
+        keys.insert(keys.index("yingguo") + 1 if "yingguo" in keys else len(keys), "beiaierlan")
+    return keys
+
+
+def rect(anchor_min, anchor_max, pos, size, pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+            "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def full():
+    return rect((0, 0), (1, 1), (0, 0), (0, 0))
+
+
+def text(s, size, color, align="MiddleCenter"):
+    return {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align, "raycastTarget": False}
+
+
+OCEANS = [  # name, pinyin, lng, lat
+    ("北冰洋", "beibingyang", 20, 82),
+    ("太平洋", "taipingyang", -160, 8),
+    ("太平洋", "taipingyang (1)", 165, 28),
+    ("大西洋", "daxiyang", -38, 25),
+    ("大西洋", "daxiyang (1)", -18, -22),
+    ("印度洋", "yinduyang", 78, -18),
+    ("南大洋", "nandayang", 20, -62),
+]
+SEAS = [
+    ("百慕大", "baimuda", -64.8, 32.3),
+    ("南海", "nanhai", 114, 14),
+    ("东海", "donghai", 125.5, 29),
+    ("黄海", "huanghai", 123.5, 36),
+    ("日本海", "ribenhai", 135, 40),
+    ("地中海", "dizhonghai", 17, 35),
+    ("黑海", "heihai", 34, 43.2),
+    ("红海", "honghai", 38.5, 20),
+    ("阿拉伯海", "alabohai", 64, 15),
+    ("孟加拉湾", "mengjialawan", 89, 14),
+    ("加勒比海", "jialebihai", -75, 15),
+    ("墨西哥湾", "moxigewan", -90, 25),
+    ("北海", "beihai", 3, 56),
+    ("白令海", "bailinghai", -178, 58),
+    ("珊瑚海", "shanhuhai", 155, -18),
+    ("塔斯曼海", "tasimanhai", 160, -40),
+    ("鄂霍次克海", "ehuocikehai", 150, 55),
+    ("波罗的海", "boluodihai", 19.5, 57),
+]
+
+
+def label(name, pinyin, lng, lat, radius, font_size, char_size, material):
+    return {"name": pinyin, "position": [r(v) for v in globe_point(lng, lat, radius)],
+            "rotation": lying_flat(lng, lat),
+            "children": [{"name": "Text (LBL)", "components": [
+                {"type": "TextMesh", "text": name, "fontSize": font_size, "characterSize": char_size,
+                 "anchor": "MiddleCenter", "alignment": "Center", "material": material}]}]}
+
+
+def tree(name, lng, lat):
+    return {"name": name, "position": [r(v) for v in globe_point(lng, lat, 10.02)],
+            "components": [
+                {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 160,
+                                                      "pivot": [0.5, 0.0]},
+                 "material": "materials/Trees", "sortingOrder": 5},
+                {"type": "LookAtCam", "path": 6}]}
+
+
+def globe():
+    shapes = []
+    for key in countries():
+        a = read_anchor(key)
+        shapes.append({"name": key, "active": False, "position": [r(v, 5) for v in a], "children": [
+            {"name": "shape", "position": [r(-v, 5) for v in a], "components": [
+                {"type": "MeshRenderer", "mesh": "outlines/" + key + ".glb",
+                 "material": "materials/CountryShape"}]}]})
+    return {
+        "name": "Earth",
+        "components": [
+            {"type": "EarthPoints", "myLocation": "@/Earth/Earth/myLocation"},
+            {"type": "MeshRenderer", "mesh": "sphere:10",
+             "material": {"name": "Earth", "shader": "Globe", "_blend": 0}},
+            {"type": "HighlightEffect", "glowWidth": 1.5, "glowColor": [0.45, 0.8, 1.0, 0.85]},
+        ],
+        "children": [
+            {"name": "EarthNight", "components": [
+                {"type": "MeshRenderer", "mesh": "shell:10.01",
+                 "material": {"name": "EarthNight", "shader": "Globe/Night"}}]},
+            {"name": "EarthOther", "components": [
+                {"type": "MeshRenderer", "mesh": "shell:10.03",
+                 "material": {"name": "EarthOther", "shader": "Globe/Overlay"}}]},
+            {"name": "EarthLine"},
+            {"name": "Line"},
+            {"name": "Gjxq", "children": shapes},
+            {"name": "Trees", "active": False, "children": [
+                {"name": "shu", "children": [
+                    {"name": "riben", "children": [
+                        tree("树松1", 138.7, 35.4), tree("树松2", 140.1, 37.0), tree("树松3", 136.2, 35.9)]},
+                    {"name": "zhongguo", "children": [
+                        tree("树松1", 110.5, 29.3), tree("树松2", 117.3, 30.4), tree("树松3", 103.0, 30.7)]},
+                    {"name": "jianada", "children": [
+                        tree("树松1", -120.0, 56.0), tree("树松2", -100.0, 54.0), tree("树松3", -78.0, 50.0)]},
+                    {"name": "baxi", "children": [
+                        tree("树松1", -62.0, -4.0), tree("树松2", -55.0, -8.0), tree("树松3", -66.0, -9.0)]},
+                ]}]},
+            {"name": "Text", "children": [
+                label(n, p, lo, la, 10.06, 64, 0.16, "materials/DaYang") for n, p, lo, la in OCEANS]},
+            {"name": "Text (1)", "children": [
+                {"name": "Others", "children": [
+                    label(n, p, lo, la, 10.06, 48, 0.085, "materials/XiaoYang") for n, p, lo, la in SEAS]}]},
+            {"name": "Img", "children": [{"name": "KN"}, {"name": "SC"}]},
+            {"name": "myLocation", "components": [
+                {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 400},
+                 "sortingOrder": 15}]},
+            # The Moon stands off the globe and turns with it.
+            {"name": "moon", "position": [21, 7, -3], "rotation": [0, 90, 0], "components": [
+                {"type": "MeshRenderer", "mesh": "sphere:2.7",
+                 "material": {"name": "Moon", "shader": "Standard", "_MainTex": "textures/moon.jpg"}},
+                {"type": "SphereCollider", "radius": 2.7}]},
+        ],
+    }
+
+
+def waypoints():
+    # Far end first: the whole globe with room around it, then closer and a little lower.
+    pts = []
+    for i in range(11):
+        t = i / 10.0
+        dist = 36.0 - 23.0 * (t ** 0.9)
+        pts.append([0, r(4.0 - 3.0 * t, 3), r(-dist, 3)])
+    return pts
+
+
+def download_canvas():
+    return {
+        # The download screen: a friendly sky with the bar, the file and megabyte line and the
+        # percentage. The cover hides the progress until a download with bytes to fetch
+        # reports; the failure view shows only when a download fails.
+        "name": "CanvasDownload",
+        "components": [
+            {"type": "RectTransform"},
+            {"type": "Canvas", "sortingOrder": 100},
+            {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5},
+            {"type": "CanvasDownload", "_slider": "@/CanvasDownload/bar", "_text1": "@/CanvasDownload/text1",
+             "_text2": "@/CanvasDownload/text2", "_mask1": "@/CanvasDownload/mask1",
+             "_bg1": "@/CanvasDownload/bg1"},
+        ],
+        "children": [
+            {"name": "sky", "components": [
+                full(), {"type": "RoundedImage", "color": "#FFFFFF", "cornerRadius": 0,
+                         "gradient": {"rotation": -90, "keys": [[0, "#7FD3FF"], [1, "#2E7BD6"]]}}]},
+            {"name": "sun", "components": [
+                rect((1, 1), (1, 1), (-260, -200), (220, 220)),
+                {"type": "RoundedImage", "color": "#FFD54A", "cornerRadius": 110}]},
+            {"name": "cloud1", "components": [
+                rect((0, 1), (0, 1), (330, -230), (360, 110)),
+                {"type": "RoundedImage", "color": "#FFFFFFE0", "cornerRadius": 55}]},
+            {"name": "cloud2", "components": [
+                rect((0, 1), (0, 1), (520, -300), (260, 90)),
+                {"type": "RoundedImage", "color": "#FFFFFFC8", "cornerRadius": 45}]},
+            {"name": "planet", "components": [
+                rect((0.5, 0.5), (0.5, 0.5), (0, 170), (300, 300)),
+                {"type": "RoundedImage", "color": "#FFFFFF", "cornerRadius": 150,
+                 "gradient": {"rotation": -45, "keys": [[0, "#5BD17A"], [1, "#1E9E5A"]]}}]},
+            {"name": "title", "components": [
+                rect((0.5, 0.5), (0.5, 0.5), (0, -60), (1400, 110)),
+                text("小小地球，马上出发！", 76, "#FFFFFF")]},
+            {"name": "bar", "components": [
+                rect((0.5, 0.5), (0.5, 0.5), (0, -190), (1100, 64)),
+                {"type": "Slider", "fillRect": "@/CanvasDownload/bar/Fill Area/Fill", "value": 0,
+                 "interactable": False}],
+             "children": [
+                 {"name": "Background", "components": [
+                     full(), {"type": "RoundedImage", "color": "#FFFFFF", "cornerRadius": 32, "outlineWidth": 0}]},
+                 {"name": "Fill Area", "components": [rect((0, 0), (1, 1), (0, 0), (-16, -16))], "children": [
+                     {"name": "Fill", "components": [
+                         full(), {"type": "RoundedImage", "color": "#FFFFFF", "cornerRadius": 24,
+                                  "raycastTarget": False,
+                                  "gradient": {"rotation": 0, "keys": [[0, "#FFB21E"], [1, "#FF7A59"]]}}]}]}]},
+            {"name": "text1", "components": [
+                rect((0.5, 0.5), (0.5, 0.5), (-120, -275), (900, 60)),
+                text("", 36, "#FFFFFF", "MiddleLeft")]},
+            {"name": "text2", "components": [
+                rect((0.5, 0.5), (0.5, 0.5), (450, -275), (200, 60)),
+                text("0.00%", 40, "#FFF4B8", "MiddleRight")]},
+            {"name": "bg1", "components": [
+                rect((0.5, 0.5), (0.5, 0.5), (0, -230), (1200, 200)),
+                {"type": "RoundedImage", "color": "#2E7BD6", "cornerRadius": 40}],
+             "children": [{"name": "Text", "components": [
+                 full(), text("正在打开地球，请稍等一下下……", 44, "#FFFFFF")]}]},
+            {"name": "mask1", "active": False, "components": [
+                full(), {"type": "Image", "color": "#0B2A4ACC"}],
+             "children": [
+                 {"name": "card", "components": [
+                     rect((0.5, 0.5), (0.5, 0.5), (0, 0), (1000, 520)),
+                     {"type": "RoundedImage", "color": "#FFFFFF", "cornerRadius": 48}],
+                  "children": [
+                      {"name": "Text", "components": [
+                          rect((0.5, 1), (0.5, 1), (0, -150), (900, 100)),
+                          text("哎呀，网络开小差了", 60, "#1D3557")]},
+                      {"name": "Text (1)", "components": [
+                          rect((0.5, 1), (0.5, 1), (0, -250), (900, 80)),
+                          text("请检查网络后再回来看看地球吧", 38, "#5C7A99")]},
+                      {"name": "btnBack", "components": [
+                          rect((0.5, 0), (0.5, 0), (0, 110), (320, 100)),
+                          {"type": "RoundedImage", "color": "#FFFFFF", "cornerRadius": 50,
+                           "gradient": {"rotation": -90, "keys": [[0, "#FFE27A"], [1, "#FFB21E"]]}},
+                          {"type": "Button"}],
+                       "children": [{"name": "Text (LBL)", "components": [
+                           full(), text("返回", 44, "#5A3A00")]}]}]}]},
+        ],
+    }
+
+
+def scene():
+    return {
+        "name": "Earth1.1",
+        "objects": [
+            {"name": "MainManager", "components": [{
+                "type": "MainManager", "aAManager": "@/AAManager", "earthWebRequest": "@/EarthWebRequest",
+                "audioManager": "@/AudioManager", "goMoon": "@/Earth/Earth/moon",
+                "spriteTemplate": "@template:spriteTemplate",
+                "spriteCountryTemplate": "@template:spriteCountryTemplate",
+                "spriteGifTemplate": "@template:spriteGifTemplate",
+                # Marker sizes for the packaged pictures (128-pixel markers, 128-pixel-high flags).
+                "spritesScale": 0.3, "spritesCountryScale": 0.15}]},
+            {"name": "AAManager", "components": [{"type": "AAManager"}]},
+            {"name": "EarthWebRequest", "components": [{"type": "EarthWebRequest"}]},
+            {"name": "CrossPlatform", "components": [{"type": "CrossPlatform"}]},
+            {"name": "UIMain", "components": [{"type": "UIMain"}]},
+            {"name": "LineManager", "components": [{"type": "LineManager"}]},
+            {"name": "Lights", "children": [
+                {"name": "EarthLight", "rotation": [10, 72, 0],
+                 "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]},
+                {"name": "ModelLight", "active": False, "rotation": [30, 20, 0],
+                 "components": [{"type": "Light", "color": "#FFFFFF", "intensity": 1.0}]}]},
+            # The tilt pivot holds the globe; the globe turns about its own polar axis.
+            {"name": "Earth", "children": [globe()]},
+            {"name": "CameraPath", "components": [{"type": "SmoothPath", "waypoints": waypoints()}]},
+            {"name": "CM vcam", "components": [
+                {"type": "PathDolly", "path": "@/CameraPath"},
+                {"type": "VirtualCamera", "lookAt": "@/Earth", "fieldOfView": 50}]},
+            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 4, -36], "components": [
+                {"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.3, "farClipPlane": 400,
+                 "clearFlags": "Skybox"},
+                {"type": "Skybox", "material": {"name": "Skybox", "shader": "Skybox/Panoramic",
+                                                "_MainTex": "textures/skybox.jpg", "_Exposure": 0.55,
+                                                "_Rotation": 0}},
+                {"type": "CameraDirector"}]},
+            {"name": "CamOp", "components": [{"type": "CamOp", "cvc": "@/CM vcam", "csp": "@/CameraPath",
+                                               "_transEarth": "@/Earth/Earth"}]},
+            {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+            download_canvas(),
+            {
+                # The five sound channels, found by child name. The scene music and an item's own
+                # music loop until paused or stopped; narration, names and clicks play once.
+                "name": "AudioManager",
+                "components": [{"type": "AudioManager"}],
+                "children": [
+                    {"name": "asBgm", "components": [{"type": "AudioSource", "clip": "audio/bgm.mp3", "loop": True, "volume": 0.5}]},
+                    {"name": "asClickSound", "components": [{"type": "AudioSource", "clip": "audio/click.mp3", "volume": 0.8}]},
+                    {"name": "asItem", "components": [{"type": "AudioSource"}]},
+                    {"name": "asItemName", "components": [{"type": "AudioSource"}]},
+                    {"name": "asItemBg", "components": [{"type": "AudioSource", "loop": True, "volume": 0.5}]},
+                ],
+            },
+        ],
+    }
+
+
+def marker_template(name, extra):
+    return {"name": name, "object": {"name": name, "components": [
+        {"type": "SpriteRenderer", "sortingOrder": 10}, {"type": "LookAtCam", "path": 6}] + extra}}
+
+
+def png(width, height, pixels):
+    raw = b"".join(b"\x00" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def tree_picture():
+    w, h = 64, 96
+    px = [0] * (w * h * 4)
+    def put(x, y, c):
+        i = (y * w + x) * 4
+        px[i:i + 4] = c
+    for y in range(h):
+        for x in range(w):
+            cx = x - w / 2 + 0.5
+            if y >= 80 and abs(cx) <= 5:
+                put(x, y, [120, 78, 40, 255])
+            for top, bottom, half in ((4, 40, 20), (22, 62, 26), (42, 84, 31)):
+                if top <= y < bottom and abs(cx) <= half * (y - top) / (bottom - top) + 1:
+                    shade = 40 if cx < 0 else 0
+                    put(x, y, [40 + shade // 2, 150 + shade, 60 + shade // 2, 255])
+    return png(w, h, px)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
+
+
+def main():
+    header = ("// The globe scene (written by data/scenes/src/make_earth_scene.py). The main manager is\n"
+              "// created first: the other objects reach it through its static instance.\n")
+    write(os.path.join(DATA, "scenes", "Earth1.1.json"),
+          header + json.dumps(scene(), ensure_ascii=False, indent=1) + "\n")
+    templates = {
+        "spriteTemplate": marker_template("spriteTemplate", []),
+        "spriteCountryTemplate": marker_template("spriteCountryTemplate", []),
+        "spriteGifTemplate": marker_template("spriteGifTemplate", [{"type": "SpriteGif"}]),
+    }
+    for name, t in templates.items():
+        write(os.path.join(DATA, "templates", name + ".json"),
+              "// A globe marker (written by data/scenes/src/make_earth_scene.py).\n"
+              + json.dumps(t, ensure_ascii=False, indent=1) + "\n")
+    materials = {
+        "DaYang": {"shader": "Text", "_FaceColor": [1, 1, 1, 1], "_Color": [0.85, 0.95, 1, 0.9]},
+        "XiaoYang": {"shader": "Text", "_FaceColor": [1, 1, 1, 0], "_Color": [0.9, 0.97, 1, 0.95]},
+        "Trees": {"shader": "Sprites/Default", "_Color": [1, 1, 1, 0]},
+        "CountryShape": {"shader": "Unlit/Transparent", "_Color": [1.0, 0.84, 0.29, 0.55]},
+    }
+    for name, m in materials.items():
+        write(os.path.join(DATA, "materials", name + ".json"), json.dumps(m, indent=1) + "\n")
+    write(os.path.join(DATA, "textures", "tree.png"), tree_picture())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,51 @@
+// The night side of the globe: the city lights "_BaseMap" on a thin shell, shown where no
+// directional light reaches and faded out across the terminator.
+#pragma queue Transparent
+#pragma blend Alpha
+#pragma zwrite Off
+#pragma property _BaseMap black
+#pragma property _Color (1,0.86,0.6,1)
+#pragma property _Softness 0.15
+
+#ifdef VERTEX
+#define VARYING out
+#else
+#define VARYING in
+#endif
+VARYING vec2 v_uv;
+VARYING vec3 v_normal;
+
+#ifdef VERTEX
+in vec3 a_Position;
+in vec3 a_Normal;
+in vec2 a_TexCoord;
+uniform mat4 u_Model;
+uniform mat4 u_ViewProj;
+uniform mat4 u_NormalMatrix;
+void main() {
+    v_uv = a_TexCoord;
+    v_normal = mat3(u_NormalMatrix) * a_Normal;
+    gl_Position = u_ViewProj * (u_Model * vec4(a_Position, 1.0));
+}
+#endif
+
+#ifdef FRAGMENT
+uniform sampler2D _BaseMap;
+uniform vec4 _Color;
+uniform float _Softness;
+uniform int u_LightCount;
+uniform vec4 u_LightDir[4];
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(v_normal);
+    float lit = -1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (i >= u_LightCount) break;
+        lit = max(lit, dot(n, u_LightDir[i].xyz));
+    }
+    float dark = 1.0 - smoothstep(-_Softness, _Softness * 0.2, lit);
+    vec3 lights = texture(_BaseMap, v_uv).rgb * _Color.rgb;
+    float glow = max(lights.r, max(lights.g, lights.b));
+    fragColor = vec4(lights, clamp(glow * 1.4, 0.0, 1.0) * dark * 0.95);
+}
+#endif

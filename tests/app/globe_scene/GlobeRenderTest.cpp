@@ -1,0 +1,132 @@
+// The globe scene drawn offscreen after loading the test catalog, probed at known points: the
+// lit surface, the night lights on the dark side, and markers where their positions project.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/AppComponents.h"
+#include "app/globe/CamOp.h"
+#include "app/globe/EarthPoints.h"
+#include "app/main/MainManager.h"
+#include "app/startup/HostBridge.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/net/DeploymentConfig.h"
+#include "engine/net/Network.h"
+#include "engine/net/WebClient.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Texture.h"
+#include "engine/testing/TestWorld.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kW = 640, kH = 360;
+
+GraphicsContext& Gl() {
+    static std::unique_ptr<GraphicsContext> ctx = [] {
+        GraphicsOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.headless = true;
+        return GraphicsContext::Create(o);
+    }();
+    return *ctx;
+}
+
+Vector3 LonLat(float lon, float lat, float r) {
+    float lo = lon * Mathf::Deg2Rad, la = lat * Mathf::Deg2Rad;
+    return Vector3(std::cos(la) * std::cos(lo), std::sin(la), std::cos(la) * std::sin(lo)) * r;
+}
+
+TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
+    if (!Gl().hasGL()) GTEST_SKIP() << "no GL ES 3 context could be created here";
+    Gl().MakeCurrent();
+    RegisterAppComponents();
+    Screen::width = kW;
+    Screen::height = kH;
+    DeploymentConfig saved = DeploymentConfig::Current();
+    DeploymentConfig::Current().contentBase = "";
+    Assets::Reset();
+    Assets::SetCacheFolder(fs::path(GLOBE_TEST_BINARY_DIR) / "globe-render-test-cache");
+    Material::ClearCache();
+    HostBridge::Install(std::make_shared<RecordingHostBridge>());
+    Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    ASSERT_TRUE(Assets::Initialize(fs::path(GLOBE_SCENE_CATALOGS) / "globe" / "local" / "catalog.json"));
+    {
+        TestWorld tw;
+        auto pipeline = RenderPipeline::Create(Gl());
+        ASSERT_TRUE(pipeline->isGL());
+        RenderPipeline::Install(tw.world());
+        InstallWebPump(tw.world());
+        ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
+        MainManager* mm = MainManager::Instance;
+        ASSERT_NE(mm, nullptr);
+        for (int i = 0; i < 3000 && !mm->loadDone && !mm->loadFailed; ++i) {
+            tw.Step();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(mm->loadDone) << tw.log().Joined();
+        // Still, at the far end, the globe as the pipeline set it.
+        CamOp::Intance->IsModleContinuousRotate = false;
+        SceneObject* earth = EarthPoints::Instance->gameObject();
+        earth->transform().SetLocalEulerAngles({0, -180, 0});
+        tw.Step(2);
+        Image img;
+        ASSERT_TRUE(pipeline->ReadScreen(img));
+        if (const char* keep = std::getenv("GLOBE_RENDER_KEEP")) {
+            std::string err;
+            img.SavePng(keep, err);
+        }
+        Camera* cam = Camera::main();
+        ASSERT_NE(cam, nullptr);
+        auto at = [&](Vector3 world) {
+            Vector3 s = cam->WorldToScreenPoint(world);
+            EXPECT_TRUE(s.x >= 0 && s.x < kW && s.y >= 0 && s.y < kH) << "off screen: " << s.x << "," << s.y;
+            return img.GetPixel(int(s.x), int(s.y));
+        };
+        const Transform& g = earth->transform();
+
+        // The lit side (the light comes from the camera's left): the day surface, blue.
+        Color32 day = at(g.TransformPoint(LonLat(40, -5, 10)));
+        EXPECT_GT(day.b, 120) << day;
+        EXPECT_GT(day.b, day.r + 60) << day;
+        // The dark side: the yellow city lights of the night layer, not the blue surface.
+        Color32 night = at(g.TransformPoint(LonLat(165, 5, 10)));
+        EXPECT_GT(night.r, night.b + 80) << night;
+        EXPECT_GT(night.g, night.b + 60) << night;
+
+        // Markers: the flag of China (red) and of Japan (green), and 孔子's picture (orange),
+        // each centred where its position projects.
+        struct Probe {
+            SceneObject* marker;
+            Color32 colour;
+        };
+        const Probe probes[] = {{mm->FindCountry("zhongguo"), {255, 0, 0}},
+                                {mm->FindCountry("riben"), {0, 255, 0}},
+                                {mm->FindSprite(105), {255, 128, 0}}};
+        for (const Probe& p : probes) {
+            ASSERT_NE(p.marker, nullptr);
+            SCOPED_TRACE(p.marker->name);
+            Color32 c = at(p.marker->transform().position());
+            EXPECT_NEAR(c.r, p.colour.r, 40) << c;
+            EXPECT_NEAR(c.g, p.colour.g, 40) << c;
+            EXPECT_NEAR(c.b, p.colour.b, 40) << c;
+        }
+        tw.world().DestroyAllRoots();
+    }
+    HostBridge::Install(nullptr);
+    Network::ClearOverride();
+    Assets::Reset();
+    DeploymentConfig::Current() = saved;
+}
+
+}  // namespace
