@@ -27,7 +27,13 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" LIBGL_ALWAYS_SOFTWARE=1
-mkdir -p "$HOME"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# Marble's web views run Chromium, which refuses to start as root inside its sandbox.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 
 # The mean brightness of the centre 200 x 200 of the screen.
 centre() {
@@ -40,6 +46,9 @@ for i in $(seq 1 "$runs"); do
   start=$(date +%s.%N)
   /usr/bin/time -v -o "$work/time.txt" marble --geometry 1280x720+0+0 >/dev/null 2>&1 &
   pid=$!
+  # Without a window manager the window keeps its own size: make it fill the screen as the
+  # view does, so that the centre of the screen is the centre of its map.
+  (xdotool search --sync --onlyvisible --class marble windowmove %@ 0 0 windowsize %@ 1280 720 >/dev/null 2>&1 &)
   first=""
   for _ in $(seq 1 1500); do
     now=$(centre)
