@@ -33,6 +33,11 @@ void CanvasDownload::Awake() {
     Instance = this;
 }
 
+void CanvasDownload::Start() {
+    if (auto* button = _btnBack ? _btnBack->GetComponent<engine::Button>() : nullptr)
+        button->onClick.AddListener([this] { CancelDownload(); });
+}
+
 void CanvasDownload::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
@@ -84,4 +89,4 @@ void CanvasDownload::CancelDownload() {
         Log::Error("CancelDownload: no host bridge to return to");
 }
 
-GLOBE_COMPONENT(CanvasDownload, FIELD(_slider), FIELD(_text1), FIELD(_text2), FIELD(_mask1), FIELD(_bg1));
+GLOBE_COMPONENT(CanvasDownload, FIELD(_slider), FIELD(_btnBack), FIELD(_text1), FIELD(_text2), FIELD(_mask1), FIELD(_bg1));

@@ -198,7 +198,7 @@ def download_canvas():
             {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5},
             {"type": "CanvasDownload", "_slider": "@/CanvasDownload/bar", "_text1": "@/CanvasDownload/text1",
              "_text2": "@/CanvasDownload/text2", "_mask1": "@/CanvasDownload/mask1",
-             "_bg1": "@/CanvasDownload/bg1"},
+             "_bg1": "@/CanvasDownload/bg1", "_btnBack": "@/CanvasDownload/mask1/card/btnBack"},
         ],
         "children": [
             {"name": "sky", "components": [

@@ -3,6 +3,8 @@
 // the markers it creates, and the look that follows the zoom.
 #include <gtest/gtest.h>
 
+#include "engine/ui/Controls.h"
+
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -264,6 +266,12 @@ TEST_F(GlobeSceneTest, OfflineWithAnEmptyCacheEndsAtTheFirstTextureWithTheFailur
     EXPECT_TRUE(mm->earthSprites.empty()) << "no marker was made";
     // The start routine still subscribed the zoom handler.
     EXPECT_EQ(CamOp::Intance->onPathChanged.count(), 1);
+
+    // From the failure view the child can only go back to the host.
+    auto* back = CanvasDownload::Instance->_btnBack ? CanvasDownload::Instance->_btnBack->GetComponent<Button>() : nullptr;
+    ASSERT_NE(back, nullptr);
+    back->onClick.Invoke();
+    EXPECT_EQ(host->words, (std::vector<std::string>{"SUCCESS", "BACK_VISTAR"}));
 }
 
 // Every path the code looks up under the globe and the scene exists in the scene files.
