@@ -1,4 +1,6 @@
 // The asset kinds whose types belong to the renderer: textures, sprite atlases and models.
+#include <vector>
+
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Log.h"
@@ -12,7 +14,9 @@ void RegisterModelAssetKind();
 
 void RegisterRenderAssetKinds() {
     AssetTypes::Register<Texture>("texture", [](const AssetSource& s, std::string& error) -> std::shared_ptr<Texture> {
-        auto texture = Texture::FromEncodedBytes(s.bytes, std::string(s.name));
+        // Decoded at the upload: the catalog holds no RGBA copy of a texture nothing draws yet.
+        auto texture = Texture::FromEncodedBytesDeferred(std::vector<uint8_t>(s.bytes.begin(), s.bytes.end()),
+                                                         std::string(s.name));
         if (!texture) {
             error = "the picture does not decode";
             return nullptr;
@@ -30,7 +34,7 @@ void RegisterRenderAssetKinds() {
             if (picture.empty()) return nullptr;
             std::vector<uint8_t> bytes;
             if (!s.bundle || !s.bundle->ReadEntry(picture, bytes, error)) return nullptr;
-            auto texture = Texture::FromEncodedBytes(bytes, picture);
+            auto texture = Texture::FromEncodedBytesDeferred(std::move(bytes), picture);
             if (!texture) {
                 error = "the atlas picture " + picture + " does not decode";
                 return nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -72,19 +73,28 @@ bool Image::Decode(std::span<const uint8_t> bytes, Image& out, std::string& erro
     }
     out.width = w;
     out.height = h;
-    out.pixels.assign(data, data + size_t(w) * size_t(h) * 4);
+    // stb reads the top row first: copy the rows in reverse, one pass instead of copy and flip.
+    const size_t row = size_t(w) * 4;
+    out.pixels.resize(row * size_t(h));
+    for (int y = 0; y < h; ++y) std::memcpy(&out.pixels[size_t(h - 1 - y) * row], data + size_t(y) * row, row);
     stbi_image_free(data);
-    out.FlipVertically();  // stb reads the top row first
     return true;
 }
 
 bool Image::Load(const std::string& path, Image& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot open " + path;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the known size rather than a byte at a time through stream iterators.
+    const std::streamoff size = in.tellg();
+    std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
+    in.seekg(0);
+    if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        error = "cannot read " + path;
+        return false;
+    }
     if (!Decode(bytes, out, error)) {
         error = path + ": " + error;
         return false;
@@ -142,7 +152,8 @@ Texture::~Texture() {
 
 std::shared_ptr<Texture> Texture::FromImage(Image image, std::string name) {
     if (image.empty()) return nullptr;
-    auto t = std::make_shared<Texture>(image.width, image.height, TextureFormat::RGBA32);
+    // Not the allocating constructor: zeroing a picture's worth of bytes only to replace them.
+    std::shared_ptr<Texture> t(new Texture(image.width, image.height, TextureFormat::RGBA32, false));
     t->_pixels = std::move(image.pixels);
     t->name = std::move(name);
     return t;
@@ -158,18 +169,72 @@ std::shared_ptr<Texture> Texture::FromEncodedBytes(std::span<const uint8_t> byte
     return FromImage(std::move(img), label);
 }
 
-std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
+std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> bytes, const std::string& label) {
+    int w = 0, h = 0, n = 0;
+    const bool ok = !bytes.empty() && bytes.size() <= size_t(INT32_MAX) &&
+                    stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) && w > 0 && h > 0;
+    if (!ok) {
+        const char* why = bytes.empty() ? "no data" : stbi_failure_reason();
+        Log::Error("texture " + (label.empty() ? std::string("(bytes)") : label) +
+                   " does not decode: " + (why ? why : "not a picture"));
+        return nullptr;
+    }
+    std::shared_ptr<Texture> t(new Texture(w, h, TextureFormat::RGBA32, false));
+    t->_encoded = std::move(bytes);
+    t->_decodePending = true;
+    t->name = label;
+    return t;
+}
+
+// Members in this order: the future goes first and waits for the worker, which writes the others.
+struct PendingDecode {
+    Image image;
+    std::string error;
+    std::future<bool> done;
+};
+
+void Texture::DecodeNow() const {
+    _decodePending = false;
     Image img;
     std::string err;
-    if (!Image::Load(path, img, err)) {
+    if (auto file = std::move(_file)) {
+        if (!file->done.get() || file->image.width != _width || file->image.height != _height) {
+            Log::Error("texture not loaded: " + (file->error.empty() ? _sourcePath + ": its size changed" : file->error));
+            return;
+        }
+        _pixels = std::move(file->image.pixels);
+        return;
+    }
+    if (!Image::Decode(_encoded, img, err) || img.width != _width || img.height != _height) {
+        Log::Error("texture " + name + " does not decode: " + (err.empty() ? "its size changed" : err));
+        // Once is enough: the renderer would otherwise try (and log) again every frame.
+        _encoded = {};
+        return;
+    }
+    _pixels = std::move(img.pixels);
+}
+
+std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0) {
+        // The whole read names what is wrong (missing file, not a picture) the way callers expect.
+        Image img;
+        std::string err;
+        if (Image::Load(path, img, err)) err = path + ": unreadable header";
         Log::Error("texture not loaded: " + err);
         return nullptr;
     }
     size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = base.find_last_of('.');
-    auto t = FromImage(std::move(img), dot == std::string::npos ? base : base.substr(0, dot));
-    if (t) t->_sourcePath = path;
+    std::shared_ptr<Texture> t(new Texture(w, h, TextureFormat::RGBA32, false));
+    t->name = dot == std::string::npos ? base : base.substr(0, dot);
+    t->_sourcePath = path;
+    auto pending = std::make_shared<PendingDecode>();
+    PendingDecode* p = pending.get();
+    pending->done = std::async(std::launch::async, [p, path] { return Image::Load(path, p->image, p->error); });
+    t->_file = std::move(pending);
+    t->_decodePending = true;
     return t;
 }
 
@@ -229,6 +294,7 @@ const std::shared_ptr<Texture>& Texture::Clear() {
 }
 
 Color32 Texture::GetPixel(int x, int y) const {
+    DecodeIfPending();
     if (_pixels.empty()) return {0, 0, 0, 255};
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
@@ -258,12 +324,18 @@ void Texture::SetPixels(std::vector<uint8_t> pixels) {
         Log::Error("texture " + name + ": SetPixels with the wrong number of bytes");
         return;
     }
+    // The encoded picture no longer says what the texture holds.
+    _decodePending = false;
+    _encoded = {};
+    _file.reset();
     _pixels = std::move(pixels);
     Apply();
 }
 
 void Texture::WriteRegion(int x, int y, int w, int h, const uint8_t* data, int rowStride) {
+    DecodeIfPending();
     if (_pixels.empty() || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > _width || y + h > _height) return;
+    _encoded = {};
     int bpp = bytesPerPixel();
     for (int r = 0; r < h; ++r)
         std::memcpy(&_pixels[(size_t(y + r) * size_t(_width) + size_t(x)) * size_t(bpp)],
@@ -280,6 +352,14 @@ void Texture::WriteRegion(int x, int y, int w, int h, const uint8_t* data, int r
 }
 
 bool Texture::ReloadPixels() {
+    if (_file) {
+        DecodeNow();
+        return !_pixels.empty();
+    }
+    if (!_encoded.empty()) {
+        DecodeNow();
+        return !_pixels.empty();
+    }
     if (_sourcePath.empty()) return false;
     Image img;
     std::string err;
@@ -290,6 +370,8 @@ bool Texture::ReloadPixels() {
 
 void Texture::DropPixelsAfterUpload() {
     if (isReadable || keepPixels) return;
+    _decodePending = false;
+    _file.reset();
     _pixels.clear();
     _pixels.shrink_to_fit();
 }

@@ -36,6 +36,7 @@ struct Image {
 };
 
 enum class TextureFormat { RGBA32, Alpha8 };
+struct PendingDecode;  // a picture file being decoded on a worker thread
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp };
 
@@ -48,6 +49,13 @@ public:
 
     // Null, with an error line naming `label`, when the bytes do not decode.
     static std::shared_ptr<Texture> FromEncodedBytes(std::span<const uint8_t> bytes, const std::string& label = {});
+    // Keeps the encoded picture (a fraction of its decoded size) and decodes it only when the
+    // pixels are first needed: at the upload, or a CPU read. Atlases that are never drawn then
+    // never cost their RGBA size, and a drawn one holds its pixels only until the upload. The
+    // header is checked here; null, with an error line, when it is not a picture.
+    static std::shared_ptr<Texture> FromEncodedBytesDeferred(std::vector<uint8_t> bytes, const std::string& label = {});
+    // Reads the header here and decodes the file on a worker thread, so that the pictures a
+    // scene names decode side by side while it loads; the first read or upload waits for it.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
     static std::shared_ptr<Texture> FromImage(Image image, std::string name = {});
     // A path relative to the packaged data folder (or absolute), decoded once and shared
@@ -74,7 +82,10 @@ public:
     TextureFormat format() const { return _format; }
     int bytesPerPixel() const { return _format == TextureFormat::RGBA32 ? 4 : 1; }
     bool hasPixels() const { return !_pixels.empty(); }
-    const std::vector<uint8_t>& pixels() const { return _pixels; }
+    const std::vector<uint8_t>& pixels() const {
+        DecodeIfPending();
+        return _pixels;
+    }
     // Opaque black when the pixels are gone; Alpha8 reads as white with that alpha.
     Color32 GetPixel(int x, int y) const;
     Color GetPixelBilinear(float u, float v) const;
@@ -106,7 +117,8 @@ public:
     }
     // After upload: drops the CPU copy unless readable (and unless the texture changes often).
     void DropPixelsAfterUpload();
-    // A texture read from a file can read it again (for a new GL context); false otherwise.
+    // A texture read from a file, or holding its encoded picture, can decode it again (for a
+    // new GL context, or the first upload of a deferred one); false otherwise.
     bool ReloadPixels();
     const std::string& sourcePath() const { return _sourcePath; }
     bool keepPixels = false;  // set by textures that are written after upload
@@ -115,9 +127,19 @@ protected:
     Texture(int width, int height, TextureFormat format, bool allocate);
 
 private:
+    void DecodeIfPending() const {
+        if (_decodePending) DecodeNow();
+    }
+    void DecodeNow() const;
+
     int _width, _height;
     TextureFormat _format;
-    std::vector<uint8_t> _pixels;
+    // Filled on demand (from `_file` or `_encoded`) while `_decodePending`; reads see the
+    // decoded picture.
+    mutable std::vector<uint8_t> _pixels;
+    mutable bool _decodePending = false;
+    mutable std::vector<uint8_t> _encoded;  // emptied when it turns out not to decode
+    mutable std::shared_ptr<PendingDecode> _file;  // while a FromFile decode runs
     std::string _sourcePath;
     uint32_t _version = 1;
     bool _dirtyAll = true;

@@ -1,5 +1,6 @@
 #include "engine/scene/Json.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace engine {
@@ -81,11 +82,16 @@ private:
         return false;
     }
 
-    int Line() const {
-        int line = 1;
-        for (size_t i = 0; i < _p && i < _t.size(); ++i)
-            if (_t[i] == '\n') ++line;
-        return line;
+    // Counted on from the previous call: the parser only moves forward, and counting from the
+    // start for every value made a scene file quadratic.
+    int Line() {
+        if (_p < _lineAt) {
+            _lineAt = 0;
+            _line = 1;
+        }
+        for (const size_t end = std::min(_p, _t.size()); _lineAt < end; ++_lineAt)
+            if (_t[_lineAt] == '\n') ++_line;
+        return _line;
     }
 
     void SkipSpace() {
@@ -289,6 +295,8 @@ private:
 
     std::string_view _t;
     size_t _p = 0;
+    size_t _lineAt = 0;  // Line() has counted the newlines before this offset
+    int _line = 1;
     std::string _error;
 };
 

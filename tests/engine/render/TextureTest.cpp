@@ -43,3 +43,24 @@ TEST(Texture, LoadSharesOneDecodeAndReadsTheFixture) {
     EXPECT_TRUE(a->ReloadPixels());
     EXPECT_EQ(a->GetPixel(128, 100), Color32(255, 0, 0));
 }
+
+TEST(Texture, DeferredDecodeKnowsItsSizeAtOnceAndItsPixelsWhenFirstRead) {
+    Image img(4, 2, Color32(0, 255, 0));
+    img.SetPixel(3, 1, Color32(255, 255, 0));  // top-right
+    std::vector<uint8_t> png = img.EncodePng();
+
+    auto t = Texture::FromEncodedBytesDeferred(png, "deferred");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width(), 4) << "the size comes from the header, before any decode";
+    EXPECT_EQ(t->height(), 2);
+    EXPECT_EQ(t->GetPixel(3, 1), Color32(255, 255, 0));
+    EXPECT_EQ(t->GetPixel(0, 0), Color32(0, 255, 0));
+    t->DropPixelsAfterUpload();
+    EXPECT_TRUE(t->ReloadPixels()) << "the kept bytes rebuild the picture for a new context";
+    EXPECT_EQ(t->GetPixel(3, 1), Color32(255, 255, 0));
+
+    LogCapture log;
+    EXPECT_EQ(Texture::FromEncodedBytesDeferred({1, 2, 3, 4, 5}, "junk-deferred.png"), nullptr)
+        << "a header that is no picture is refused at once";
+    EXPECT_TRUE(log.ContainsError("junk-deferred.png"));
+}
