@@ -2,7 +2,11 @@
 //   StartToFirstMarkerFrame  the desktop player from exec to the end of the loading pipeline
 //                            (every country, knowledge and scenic marker exists; the frame
 //                            that follows draws them), read from the player's own log line
-//   SpinningFrame            one frame of the loaded scene while the globe turns by itself
+//   SpinningFrame/glow:1     one frame of the loaded scene while the globe turns by itself
+//   SpinningFrame/glow:0     the same with the outline glow feature switched off: the difference
+//                            is what the globe's glow costs
+// The frame cases also report the last frame's draw calls, batches and triangles, and the
+// thread CPU (ms) of the frame's step (update plus GL submission) and of the read-back.
 // Both report the peak resident memory (getrusage) as a counter: of the player process for the
 // first, of this process for the second. Run: bench_globe [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
@@ -10,12 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <ctime>
 
 #include "app/AppComponents.h"
 #include "app/globe/CamOp.h"
@@ -25,6 +31,7 @@
 #include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/testing/TestWorld.h"
@@ -112,21 +119,43 @@ void SpinningFrame(benchmark::State& state) {
         state.SkipWithError("the pipeline did not finish");
         return;
     }
+    if (state.range(0) == 0)
+        if (RenderFeature* glow = pipeline->FindFeature("OutlineGlow")) glow->SetActive(false);
     tw.Step(30);
     Image img;
+    auto threadMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    };
+    double stepMs = 0, readMs = 0;
     for (auto _ : state) {
+        const double t0 = threadMs();
         tw.Step();
-        // Wait for the GPU: read one pixel's worth of work back.
+        const double t1 = threadMs();
+        // Wait for the GPU: read the frame back.
         pipeline->ReadScreen(img);
+        stepMs += t1 - t0;
+        readMs += threadMs() - t1;
     }
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
     state.counters["spinning"] = CamOp::Intance && CamOp::Intance->IsModleContinuousRotate ? 1 : 0;
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["step_cpu_ms"] = stepMs / n;
+    state.counters["read_cpu_ms"] = readMs / n;
+    // What the last frame asked of the GPU: a rise here explains a slower frame.
+    const RenderStats& rs = pipeline->stats();
+    state.counters["cameras"] = rs.cameras;
+    state.counters["drawn"] = rs.renderersDrawn;
+    state.counters["draws"] = rs.drawCalls;
+    state.counters["batches"] = rs.batches;
+    state.counters["ktris"] = double(rs.triangles) / 1000.0;
     tw.world().DestroyAllRoots();
     HostBridge::Install(nullptr);
 }
-BENCHMARK(SpinningFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(SpinningFrame)->ArgName("glow")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

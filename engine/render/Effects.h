@@ -55,6 +55,9 @@ class HighlightEffect : public Behaviour {
 public:
     float glowWidth = 3.0f;  // pixels
     Color glowColor{0.35f, 0.75f, 1.0f, 0.8f};
+    // Outline the meshes below the object too, or only its own. Shells that lie on the
+    // object's own silhouette (a globe's night and overlay layers) add cost and no outline.
+    bool includeChildren = true;
     // Gathers the mesh renderers below the object again (after children change).
     void Refresh();
 

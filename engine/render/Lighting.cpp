@@ -67,7 +67,10 @@ void HighlightEffect::Refresh() {
     _targets.clear();
     if (SceneObject* go = gameObject()) {
         std::vector<MeshRenderer*> found;
-        go->GetComponentsInChildren<MeshRenderer>(found, true);
+        if (includeChildren)
+            go->GetComponentsInChildren<MeshRenderer>(found, true);
+        else
+            go->GetComponents<MeshRenderer>(found);
         for (auto* m : found) _targets.emplace_back(m);
     }
     _gathered = true;

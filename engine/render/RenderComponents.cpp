@@ -205,7 +205,7 @@ GLOBE_COMPONENT(TextMesh, FIELD(text), FIELD(fontSize), FIELD(characterSize), FI
                 MakeField<Renderer>("sortingOrder", &Renderer::sortingOrder), MaterialField());
 GLOBE_COMPONENT(Light, FIELD(color), FIELD(intensity));
 GLOBE_COMPONENT(Skybox, SkyMaterialField());
-GLOBE_COMPONENT(HighlightEffect, FIELD(glowWidth), FIELD(glowColor));
+GLOBE_COMPONENT(HighlightEffect, FIELD(glowWidth), FIELD(glowColor), FIELD(includeChildren));
 GLOBE_COMPONENT(PostProcessVolume, FIELD(exposure), FIELD(contrast), FIELD(saturation), FIELD(vignette));
 GLOBE_COMPONENT(GltfModel, FIELD(path));
 

@@ -135,7 +135,8 @@ def globe():
             {"type": "EarthPoints", "myLocation": "@/Earth/Earth/myLocation"},
             {"type": "MeshRenderer", "mesh": "sphere:10",
              "material": {"name": "Earth", "shader": "Globe", "_blend": 0}},
-            {"type": "HighlightEffect", "glowWidth": 1.5, "glowColor": [0.45, 0.8, 1.0, 0.85]},
+            {"type": "HighlightEffect", "glowWidth": 3, "glowColor": [0.45, 0.8, 1.0, 0.85],
+             "includeChildren": False},
         ],
         "children": [
             {"name": "EarthNight", "components": [

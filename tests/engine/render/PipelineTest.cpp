@@ -5,6 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
 #include "engine/render/Font.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/RenderComponents.h"
@@ -212,4 +213,17 @@ TEST(RenderScene, BadValuesNameTheFieldAndMissingPicturesOnlyLog) {
         "test.json");
     EXPECT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(log.ContainsError("none.png"));
+}
+
+TEST_F(NullPipeline, AGlowOutlinesItsOwnMeshOrEverythingBelowIt) {
+    SceneObject* globe = tw.world().CreateObject("globe");
+    auto* own = globe->AddComponent<MeshRenderer>();
+    tw.world().CreateObject("night", globe)->AddComponent<MeshRenderer>();
+    tw.world().CreateObject("moon", globe)->AddComponent<MeshRenderer>();
+    auto* glow = globe->AddComponent<HighlightEffect>();
+    EXPECT_EQ(glow->targets().size(), 3u);
+    glow->includeChildren = false;
+    glow->Refresh();
+    ASSERT_EQ(glow->targets().size(), 1u);
+    EXPECT_EQ(glow->targets()[0].get(), own);
 }
