@@ -29,6 +29,8 @@ using namespace engine;
 namespace {
 
 struct Reply {
+    Reply() = default;
+    Reply(int s, std::string b, bool quiet) : status(s), body(std::move(b)), silent(quiet) {}
     int status = 200;
     std::string body;
     bool silent = false;  // accepts and never answers
@@ -242,7 +244,7 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         bool fallsBack;
         std::vector<const char*> logged;  // the failure leaves an error line with one of these
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {0, {404, "not here", false}, true, {"HTTP 请求失败"}},
         {1, {500, R"({"state": 200})", false}, true, {"HTTP 请求失败"}},
         // Coordinates as numbers: the scenic document's exact decoding refuses them.
