@@ -9,46 +9,6 @@
 #include "engine/render/Texture.h"
 
 namespace engine {
-namespace {
-
-// Texture (or the glyph atlas's coverage, which samples as white with alpha) times vertex
-// colour, drawn over everything.
-constexpr const char* kShader = R"(
-#pragma queue Overlay
-#pragma blend Alpha
-#pragma zwrite Off
-#pragma ztest Always
-#pragma cull Off
-#pragma property _MainTex white
-#pragma property _Color (1,1,1,1)
-#ifdef VERTEX
-#define VARYING out
-#else
-#define VARYING in
-#endif
-VARYING vec2 v_uv;
-VARYING vec4 v_color;
-#ifdef VERTEX
-in vec3 a_Position;
-in vec2 a_TexCoord;
-in vec4 a_Color;
-uniform mat4 u_Model;
-uniform mat4 u_ViewProj;
-void main() {
-    v_uv = a_TexCoord;
-    v_color = a_Color;
-    gl_Position = u_ViewProj * (u_Model * vec4(a_Position, 1.0));
-}
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, v_uv) * v_color * _Color; }
-#endif
-)";
-
-}  // namespace
 
 UIRenderer& UIRenderer::Shared() {
     static UIRenderer r;
@@ -81,10 +41,11 @@ void UIRenderer::DrawNow(RenderDevice& device, const std::vector<const Canvas*>&
     _drawCalls = 0;
     if (!device.isGL()) return;
     if (!_material) {
-        std::string err;
-        auto shader = Shader::FromSource("UI/Default", kShader, err);
+        // Texture (or the glyph atlas's coverage, which samples as white with alpha) times
+        // vertex colour, drawn over everything: the packaged "UI/Default".
+        auto shader = Shader::Find("UI/Default");
         if (!shader) {
-            Log::Error("UI shader did not build: " + err + "; the UI is not drawn");
+            Log::Error("UI shader UI/Default did not build; the UI is not drawn");
             return;
         }
         _material = std::make_shared<Material>(shader);
