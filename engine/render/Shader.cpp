@@ -162,6 +162,43 @@ std::shared_ptr<Shader> Shader::FromSource(std::string name, std::string_view so
     return sh;
 }
 
+namespace {
+// Shader files share their common stages through lines of the form
+//   #include "Common/ColorVertex.glsl"
+// naming a file of the shader folder; the line is replaced by that file.
+bool ExpandIncludes(const std::string& text, std::string& out, std::string& error, int depth) {
+    if (depth > 4) {
+        error = "includes nest too deep";
+        return false;
+    }
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string t = Trim(line);
+        if (t.rfind("#include", 0) != 0) {
+            out += line;
+            out += "\n";
+            continue;
+        }
+        size_t a = t.find('"'), b = t.rfind('"');
+        std::string file = a != std::string::npos && b > a ? t.substr(a + 1, b - a - 1) : std::string();
+        if (file.empty() || file.find("..") != std::string::npos || file[0] == '/') {
+            error = "bad include \"" + t + "\"";
+            return false;
+        }
+        std::ifstream inc(Shader::Folder() + "/" + file, std::ios::binary);
+        if (!inc) {
+            error = "include \"" + file + "\" not found";
+            return false;
+        }
+        std::ostringstream ss;
+        ss << inc.rdbuf();
+        if (!ExpandIncludes(ss.str(), out, error, depth + 1)) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     auto& cache = Cache();
     if (auto it = cache.find(name); it != cache.end()) return it->second;
@@ -174,8 +211,9 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     }
     std::ostringstream ss;
     ss << in.rdbuf();
-    std::string err;
-    auto sh = FromSource(std::string(name), ss.str(), err);
+    std::string err, source;
+    std::shared_ptr<Shader> sh;
+    if (ExpandIncludes(ss.str(), source, err, 0)) sh = FromSource(std::string(name), source, err);
     if (!sh) Log::Error("shader \"" + std::string(name) + "\" not usable: " + err);
     cache.emplace(std::string(name), sh);
     return sh;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 
 using namespace engine;
 
@@ -94,4 +99,30 @@ TEST(Material, RenderersShareUntilOneAsksForItsOwnCopy) {
     auto* c = world.Instantiate(*a->gameObject())->GetComponent<MeshRenderer>();
     EXPECT_EQ(c->sharedMaterial().get(), own);
     EXPECT_NE(c->material(), own);
+}
+
+TEST(Shader, FilesShareStagesThroughIncludesOfTheShaderFolder) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(GLOBE_TEST_BINARY_DIR) / "test-tmp" / "shader-includes";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Common");
+    std::ofstream(dir / "Common" / "Stage.glsl") << "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n";
+    std::ofstream(dir / "Uses.glsl") << "#pragma queue Overlay\n#include \"Common/Stage.glsl\"\n"
+                                        "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    std::ofstream(dir / "Escapes.glsl") << "#include \"../outside.glsl\"\n";
+    std::string saved = Shader::Folder();
+    Shader::SetFolder(dir.string());
+    Shader::ClearCache();
+    {
+        LogCapture log;
+        auto sh = Shader::Find("Uses");
+        ASSERT_TRUE(sh) << log.Joined();
+        EXPECT_NE(sh->vertexSource().find("gl_Position = vec4(0.0)"), std::string::npos);
+        EXPECT_EQ(sh->vertexSource().find("#include"), std::string::npos);
+        EXPECT_EQ(Shader::Find("Escapes"), nullptr);
+        EXPECT_TRUE(log.ContainsError("bad include"));
+    }
+    Shader::SetFolder(saved);
+    Shader::ClearCache();
+    fs::remove_all(dir);
 }
