@@ -41,7 +41,7 @@ function(globe_test name)
     endif()
   endforeach()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main globe_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} globe_test_main GTest::gtest globe_warnings)
   target_compile_definitions(${name} PRIVATE
     GLOBE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/data"
     GLOBE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
