@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "app/content/Entities.h"
-#include "app/main/MainManager.h"
 #include "engine/core/DownloadStatus.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TextLabel.h"
 
@@ -152,8 +152,22 @@ const Entities::CountryList* EarthExtention::GetCountryList(const Entities::Root
     return nullptr;
 }
 
+namespace {
+
+struct KnowledgeSource {
+    EarthExtention::KnowledgeRecords records;
+};
+
+}  // namespace
+
+void EarthExtention::SetKnowledgeRecords(KnowledgeRecords source) {
+    engine::Engine::Current().Service<KnowledgeSource>().records = std::move(source);
+}
+
 const Entities::CountryList* EarthExtention::GetCountryList(std::string_view s) {
-    return MainManager::Instance ? GetCountryList(MainManager::Instance->knRoot, s) : nullptr;
+    auto* source = engine::Engine::Current().FindService<KnowledgeSource>();
+    const Entities::Root* records = source && source->records ? source->records() : nullptr;
+    return records ? GetCountryList(*records, s) : nullptr;
 }
 
 void EarthExtention::PrintDownload(const engine::DownloadStatus& ds, std::string_view s) {

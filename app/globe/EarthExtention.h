@@ -2,6 +2,7 @@
 // Shared helpers of the globe view: geographic positions on the globe model, the lift that
 // keeps markers above the surface, and the small text and number utilities the UI shares.
 // Texts are UTF-8; every "character" count below counts Unicode code points.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ public:
     // The first country (group order, then list order) whose modelUrl is exactly s, from the
     // main controller's knowledge records; null without a main controller or a match.
     static const Entities::CountryList* GetCountryList(std::string_view s);
+    // Where the one-argument GetCountryList finds the knowledge records. The main controller
+    // lives above the globe's library, so it hands the records down when it is created; the
+    // source belongs to the current engine and ends with it. Empty: no records.
+    using KnowledgeRecords = std::function<const Entities::Root*()>;
+    static void SetKnowledgeRecords(KnowledgeRecords source);
     static const Entities::CountryList* GetCountryList(const Entities::Root& records, std::string_view s);
 
     // One information line with the label, the byte counts and the fraction done.

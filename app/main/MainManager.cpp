@@ -6,6 +6,7 @@
 #include "app/assets/AssetKeys.h"
 #include "app/assets/CanvasDownload.h"
 #include "app/globe/CamOp.h"
+#include "app/globe/EarthExtention.h"
 #include "app/startup/CrossPlatform.h"
 #include "app/audio/AudioManager.h"
 #include "app/content/EarthWebRequest.h"
@@ -24,6 +25,7 @@ void MainManager::Awake() {
     engine::Application::targetFrameRate = 60;
     Instance = this;
     InitDicSpeed();
+    EarthExtention::SetKnowledgeRecords([]() -> const Entities::Root* { return Instance ? &Instance->knRoot : nullptr; });
     if (engine::SceneObject* lights = engine::SceneObject::Find("Lights")) {
         modelLight = lights->FindChild("ModelLight");
         earthLight = lights->FindChild("EarthLight");

@@ -8,7 +8,6 @@
 #include "app/content/Entities.h"
 #include "app/globe/EarthExtention.h"
 #include "app/globe/EarthPoints.h"
-#include "app/main/MainManager.h"
 #include "engine/core/DownloadStatus.h"
 #include "engine/core/Log.h"
 #include "engine/core/TextLabel.h"
@@ -202,23 +201,21 @@ TEST(EarthExtention, GetCountryListReturnsTheFirstMatchInGroupOrder) {
     EXPECT_EQ(EarthExtention::GetCountryList(root, "m3"), &(*(*root.content)[0].allCountryData)[2].countryList->at(2));
 }
 
-TEST(EarthExtention, GetCountryListReadsTheMainControllersKnowledgeRecords) {
-    ASSERT_EQ(MainManager::Instance, nullptr);
-    EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr);
+TEST(EarthExtention, GetCountryListReadsTheInstalledKnowledgeRecords) {
+    EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr) << "no source installed";
 
-    MainManager main;
+    Entities::Root records;
     Entities::Content knowledge;
     knowledge.allCountryData = std::vector{Entities::AllCountryData{"亚洲", std::vector{Country("中国", "m1")}}};
-    main.knRoot.content = std::vector{knowledge};
-    main.scRoot.content = std::vector{Entities::Content{}};
-    MainManager::Instance = &main;
-    const Entities::CountryList* hit = EarthExtention::GetCountryList("m1");
-    const Entities::CountryList* miss = EarthExtention::GetCountryList("m2");
-    MainManager::Instance = nullptr;
-
-    ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit, &main.knRoot.content->front().allCountryData->front().countryList->front());
-    EXPECT_EQ(miss, nullptr);
+    records.content = std::vector{knowledge};
+    const Entities::Root* current = nullptr;
+    EarthExtention::SetKnowledgeRecords([&current] { return current; });
+    EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr) << "a source without records yet";
+    current = &records;
+    EXPECT_EQ(EarthExtention::GetCountryList("m1"), &records.content->front().allCountryData->front().countryList->front());
+    EXPECT_EQ(EarthExtention::GetCountryList("m2"), nullptr);
+    EarthExtention::SetKnowledgeRecords({});
+    EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr);
 }
 
 TEST(EarthExtention, PrintDownloadWritesOneLine) {

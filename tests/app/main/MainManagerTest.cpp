@@ -17,6 +17,7 @@
 #include "app/AppComponents.h"
 #include "app/assets/AAManager.h"
 #include "app/content/EarthWebRequest.h"
+#include "app/globe/EarthExtention.h"
 #include "app/main/MainManager.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Time.h"
@@ -299,6 +300,29 @@ TEST_F(MainManagerTest, WithoutAWebClientTheConfigurationEndsWithAnErrorLine) {
     EXPECT_TRUE(tw.log().ContainsError("earthWebRequest 为空！"));
     EXPECT_FALSE(tw.log().Contains("开始请求 get3DList"));
     EXPECT_FALSE(mm->knRoot.content.has_value());
+}
+
+TEST_F(MainManagerTest, TheGlobeHelpersFindCountriesInTheLiveControllersKnowledgeRecords) {
+    TestWorld tw;
+    EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr);
+    SceneObject* obj = tw.world().CreateObject("Main");
+    auto* mm = obj->AddComponent<MainManager>();
+    Entities::CountryList china;
+    china.name = "中国";
+    china.modelUrl = "m1";
+    Entities::Content knowledge;
+    knowledge.allCountryData = std::vector{Entities::AllCountryData{"亚洲", std::vector{china}}};
+    mm->knRoot.content = std::vector{knowledge};
+    const Entities::CountryList* hit = EarthExtention::GetCountryList("m1");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit, &mm->knRoot.content->front().allCountryData->front().countryList->front());
+    EXPECT_EQ(EarthExtention::GetCountryList("m2"), nullptr);
+
+    // A controller that is gone leaves no records behind.
+    tw.world().Destroy(obj);
+    tw.Step();
+    EXPECT_EQ(MainManager::Instance, nullptr);
+    EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr);
 }
 
 TEST_F(MainManagerTest, ReleaseHandleReleasesEveryHandleOnce) {
