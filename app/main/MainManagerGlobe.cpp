@@ -4,7 +4,6 @@
 
 #include "app/globe/CamOp.h"
 #include "app/main/MainManager.h"
-#include "app/startup/SaveCore.h"
 #include "app/ui/UIMain.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -142,10 +141,8 @@ void MainManager::AudioRequest() {
     earthWebRequest->getEarthAcoustics([self](int isOpenAcoustics, int isOpenBackgroundSound) {
         if (!self || !self->audioManager) return;
         AudioManager& am = *self->audioManager;
-        am.Bgm = isOpenAcoustics == 1;
-        SaveCore::Instance().SetBgm(am.Bgm);
-        am.ClickSound = isOpenBackgroundSound == 1;
-        SaveCore::Instance().SetSound(am.ClickSound);
-        am.PlayBgm(am.Bgm);
+        am.SetSwitchesFromService(isOpenAcoustics, isOpenBackgroundSound);
+        // The main UI has no detail view with music of its own yet, so the scene music follows.
+        am.FollowBgmSwitch(true);
     });
 }

@@ -369,6 +369,11 @@ engine::Routine MainManager::Load() {
     // 14 - 17. Alive: the globe turns, the menus exist, the switches follow, the screen goes.
     if (CamOp::Intance) CamOp::Intance->IsModleContinuousRotate = true;
     if (UIMain* ui = UIMain::Instance) ui->Init();
+    // The main UI's start makes the stored switches the live ones and starts the music they allow.
+    if (audioManager) {
+        audioManager->LoadStoredSwitches();
+        audioManager->PlayBgm(audioManager->Bgm);
+    }
     Invoke([this] { AudioRequest(); }, 1.0f, "AudioRequest");
     if (CanvasDownload* cd = CanvasDownload::Instance) cd->gameObject()->SetActive(false);
     loadDone = true;

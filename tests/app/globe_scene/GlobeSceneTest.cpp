@@ -2,6 +2,7 @@
 // packed catalogs (every asset local, or the day surface in a remote bundle nobody serves),
 // the markers it creates, and the look that follows the zoom.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "engine/ui/Controls.h"
 
@@ -14,12 +15,15 @@
 
 #include "app/AppComponents.h"
 #include "app/assets/CanvasDownload.h"
+#include "app/audio/AudioManager.h"
+#include "app/content/EarthCore.h"
 #include "app/content/SpriteID.h"
 #include "app/globe/CamOp.h"
 #include "app/globe/EarthPoints.h"
 #include "app/globe/LineManager.h"
 #include "app/main/MainManager.h"
 #include "app/startup/HostBridge.h"
+#include "app/startup/SaveCore.h"
 #include "app/ui/SpriteGif.h"
 #include "app/ui/UIMain.h"
 #include "engine/assets/Assets.h"
@@ -29,6 +33,7 @@
 #include "engine/net/Network.h"
 #include "engine/net/WebClient.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/render/CameraPathRig.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Material.h"
@@ -53,6 +58,30 @@ struct WatchingHost : HostBridge {
     }
 };
 
+// The content service's sound-switch reply on 127.0.0.1; every other path is 404, so the
+// documents still come from the catalog.
+class SwitchService {
+public:
+    explicit SwitchService(std::string reply) {
+        _server.Post("/testqvrfour/explore/getEarthAcoustics",
+                     [reply](const httplib::Request&, httplib::Response& res) { res.set_content(reply, "application/json"); });
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~SwitchService() {
+        WebClient::Default().CloseIdleConnections();
+        _server.stop();
+        _thread.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+private:
+    httplib::Server _server;
+    std::thread _thread;
+    int _port = 0;
+};
+
 class GlobeSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +100,7 @@ protected:
     }
     void TearDown() override {
         tw.reset();
+        EarthCore::token.reset();
         HostBridge::Install(nullptr);
         Network::ClearOverride();
         Assets::Reset();
@@ -203,6 +233,59 @@ TEST_F(GlobeSceneTest, ThePipelineCreatesEveryMarkerInContentOrder) {
     mm->ShowEarthImage(false, true);
     EXPECT_FALSE(kn->activeSelf());
     EXPECT_TRUE(earth->FindChild("Img/SC")->activeSelf());
+}
+
+// The sound switches as the player sets them: the stored ones when the main UI starts, then
+// the service's one second after loading, stored in their turn.
+TEST_F(GlobeSceneTest, TheStoredSwitchesStartTheSceneAndTheServiceSwitchesReplaceThem) {
+    struct Case {
+        bool storedBgm, storedSound;
+        const char* reply;  // null: no service
+        bool bgm, sound;    // the live and stored switches once the reply is in
+    };
+    const Case cases[] = {
+        {true, false, R"({"state":200,"content":{"isOpenAcoustics":0,"isOpenBackgroundSound":1}})", false, true},
+        {false, true, R"({"state":200,"content":{"isOpenAcoustics":1,"isOpenBackgroundSound":1}})", true, true},
+        {true, true, R"({"state":200,"content":{"isOpenAcoustics":2,"isOpenBackgroundSound":0}})", false, false},
+        // Without an answer the stored switches stay in force.
+        {false, true, nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply ? c.reply : "no service");
+        Assets::Reset();
+        Assets::SetCacheFolder(scratch / "cache");
+        SettingsStore::Open(scratch / "settings");
+        SaveCore::Instance().SetBgm(c.storedBgm);
+        SaveCore::Instance().SetSound(c.storedSound);
+        std::unique_ptr<SwitchService> service;
+        if (c.reply) service = std::make_unique<SwitchService>(c.reply);
+        DeploymentConfig::Current().contentBase = service ? service->Base() : "http://127.0.0.1:9";
+        EarthCore::token = "switch-token";
+
+        MainManager* mm = Start("globe");
+        ASSERT_NE(mm, nullptr);
+        ASSERT_TRUE(mm->loadDone) << tw->log().Joined();
+        AudioManager* am = AudioManager::Instance;
+        ASSERT_NE(am, nullptr);
+        EXPECT_EQ(am->Bgm, c.storedBgm);
+        EXPECT_EQ(am->ClickSound, c.storedSound);
+        EXPECT_EQ(am->IsBgmPlaying(), c.storedBgm) << "the music starts with the stored switch";
+
+        // The fetch goes out one second after loading and ends in one line, answered or not.
+        const char* fetched = "获取开关状态,url:";
+        for (int i = 0; i < 3000 && !tw->log().Contains(fetched); ++i) {
+            tw->Step();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        ASSERT_TRUE(tw->log().Contains(fetched)) << tw->log().Joined();
+        tw->Step();
+        EXPECT_EQ(am->Bgm, c.bgm);
+        EXPECT_EQ(am->ClickSound, c.sound);
+        EXPECT_EQ(SaveCore::Instance().GetBgm(), c.bgm);
+        EXPECT_EQ(SaveCore::Instance().GetSound(), c.sound);
+        EXPECT_EQ(am->IsBgmPlaying(), c.bgm);
+        tw.reset();
+    }
 }
 
 TEST_F(GlobeSceneTest, ZoomingBlendsTheSurfaceAndCrossFadesTheLabels) {
