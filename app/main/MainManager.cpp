@@ -7,6 +7,7 @@
 #include "app/assets/CanvasDownload.h"
 #include "app/globe/CamOp.h"
 #include "app/globe/EarthExtention.h"
+#include "app/main/LoadingPipeline.h"
 #include "app/startup/CrossPlatform.h"
 #include "app/audio/AudioManager.h"
 #include "app/content/EarthWebRequest.h"
@@ -25,7 +26,8 @@ void MainManager::Awake() {
     engine::Application::targetFrameRate = 60;
     Instance = this;
     InitDicSpeed();
-    EarthExtention::SetKnowledgeRecords([]() -> const Entities::Root* { return Instance ? &Instance->knRoot : nullptr; });
+    EarthExtention::SetKnowledgeRecords(
+        []() -> const Entities::Root* { return Instance ? &Instance->knRoot : nullptr; });
     if (engine::SceneObject* lights = engine::SceneObject::Find("Lights")) {
         modelLight = lights->FindChild("ModelLight");
         earthLight = lights->FindChild("EarthLight");
@@ -60,6 +62,24 @@ engine::Routine MainManager::StartRoutineOfScene() {
     } else {
         Log::Error("CamOp 为空！缩放不会改变地球的样子");
     }
+}
+
+engine::Routine MainManager::Load() {
+    LoadingPipeline pipeline(*this);
+    co_await pipeline.Run();
+}
+
+void MainManager::CheckUpdate() {
+    if (!LoadingPipeline(*this).ReadUpdateList() && CanvasDownload::Instance)
+        CanvasDownload::Instance->DownloadFailed();
+    StartRoutine(DoUpdate());
+}
+
+engine::Routine MainManager::DoUpdate() {
+    LoadingPipeline pipeline(*this);
+    bool ok = false;
+    co_await pipeline.DownloadUpdates(ok);
+    if (ok) StartRoutine(Load());
 }
 
 void MainManager::InitDicSpeed() {

@@ -120,9 +120,9 @@ public:
     void Update() override;  // the label cross-fade
     void OnDestroy() override;
 
-    // The loading pipeline: globe textures, atlases, every marker, the routes, the lists, then
-    // the globe comes alive and the download screen goes. Ends early with the download
-    // screen's failure view when a tracked load fails.
+    // Runs the loading pipeline (LoadingPipeline.h): globe textures, atlases, every marker, the
+    // routes, the lists, then the globe comes alive and the download screen goes. Ends early
+    // with the download screen's failure view when a tracked load fails.
     engine::Routine Load();
     // Reads the configuration texts and the update list, then starts DoUpdate.
     void CheckUpdate();
@@ -167,13 +167,5 @@ public:
 
 private:
     engine::Routine StartRoutineOfScene();
-    // The waiting rule of the five tracked loads; false when the pipeline must end.
-    engine::Routine WaitTracked(engine::Handle<void> handle, std::string key, int step, bool& ok);
-    // The untracked loads: awaited, their fraction logged while they run.
-    engine::Routine WaitUntracked(engine::Handle<void> handle);
-    void CreateCountryMarkers(engine::SceneObject* parent);
-    void CreateItemMarkers(int group, const Entities::Root& root, int firstCategory, engine::SceneObject* parent);
-    void LoadRoutes();
-    void BindScene();
     int _pathSubscription = 0;
 };

@@ -212,7 +212,8 @@ TEST(EarthExtention, GetCountryListReadsTheInstalledKnowledgeRecords) {
     EarthExtention::SetKnowledgeRecords([&current] { return current; });
     EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr) << "a source without records yet";
     current = &records;
-    EXPECT_EQ(EarthExtention::GetCountryList("m1"), &records.content->front().allCountryData->front().countryList->front());
+    EXPECT_EQ(EarthExtention::GetCountryList("m1"),
+              &records.content->front().allCountryData->front().countryList->front());
     EXPECT_EQ(EarthExtention::GetCountryList("m2"), nullptr);
     EarthExtention::SetKnowledgeRecords({});
     EXPECT_EQ(EarthExtention::GetCountryList("m1"), nullptr);

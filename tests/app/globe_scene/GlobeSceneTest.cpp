@@ -63,8 +63,9 @@ struct WatchingHost : HostBridge {
 class SwitchService {
 public:
     explicit SwitchService(std::string reply) {
-        _server.Post("/testqvrfour/explore/getEarthAcoustics",
-                     [reply](const httplib::Request&, httplib::Response& res) { res.set_content(reply, "application/json"); });
+        _server.Post(
+            "/testqvrfour/explore/getEarthAcoustics",
+            [reply](const httplib::Request&, httplib::Response& res) { res.set_content(reply, "application/json"); });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
