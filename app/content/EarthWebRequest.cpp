@@ -1,6 +1,5 @@
 #include "app/content/EarthWebRequest.h"
 
-#include <exception>
 #include <memory>
 
 #include "app/content/EarthCore.h"
@@ -50,36 +49,36 @@ std::string EarthWebRequest::ServiceUrl(std::string_view path) {
     return base + std::string(path);
 }
 
-Routine EarthWebRequest::FetchDocument(std::string path, TextCallback onSuccess, TextCallback onError) {
+Routine EarthWebRequest::FetchDocument(std::string path, DocumentCallback onSuccess, TextCallback onError) {
     RoutineHandle request = StartRoutine(SendGetRequest(ServiceUrl(path), std::move(onSuccess), std::move(onError)));
     co_await request;
 }
 
-Routine EarthWebRequest::get3DList(TextCallback onSuccess, TextCallback onError) {
+Routine EarthWebRequest::get3DList(DocumentCallback onSuccess, TextCallback onError) {
     return FetchDocument("/qvrmonew/explore/get3DList", std::move(onSuccess), std::move(onError));
 }
 
-Routine EarthWebRequest::getExploreContentKN(TextCallback onSuccess, TextCallback onError) {
+Routine EarthWebRequest::getExploreContentKN(DocumentCallback onSuccess, TextCallback onError) {
     return FetchDocument("/qvrmonew/explore/getExploreContentKN", std::move(onSuccess), std::move(onError));
 }
 
-Routine EarthWebRequest::getExploreContentSC(TextCallback onSuccess, TextCallback onError) {
+Routine EarthWebRequest::getExploreContentSC(DocumentCallback onSuccess, TextCallback onError) {
     return FetchDocument("/qvrmonew/explore/getExploreContentSC", std::move(onSuccess), std::move(onError));
 }
 
-Routine EarthWebRequest::getExploreContentMOON(TextCallback onSuccess, TextCallback onError) {
+Routine EarthWebRequest::getExploreContentMOON(DocumentCallback onSuccess, TextCallback onError) {
     return FetchDocument("/qvrmonew/explore/getExploreContentMOON", std::move(onSuccess), std::move(onError));
 }
 
-Routine EarthWebRequest::getExploreContentLine(TextCallback onSuccess, TextCallback onError) {
+Routine EarthWebRequest::getExploreContentLine(DocumentCallback onSuccess, TextCallback onError) {
     return FetchDocument("/qvrmonew/explore/getExploreContentLine", std::move(onSuccess), std::move(onError));
 }
 
-void EarthWebRequest::GetRequest(std::string url, TextCallback onSuccess, TextCallback onError) {
+void EarthWebRequest::GetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError) {
     StartRoutine(SendGetRequest(std::move(url), std::move(onSuccess), std::move(onError)));
 }
 
-Routine EarthWebRequest::SendGetRequest(std::string url, TextCallback onSuccess, TextCallback onError) {
+Routine EarthWebRequest::SendGetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError) {
     Log::Info("[SendGetRequest] 开始请求: " + url);
     auto request = WebRequest::Get(url);
     request->Send();
@@ -94,35 +93,33 @@ Routine EarthWebRequest::SendGetRequest(std::string url, TextCallback onSuccess,
 
     const std::string& body = request->text();
     Log::Info("[SendGetRequest] HTTP 请求成功: " + url + ", 响应长度: " + std::to_string(CharacterCount(body)));
-    try {
-        EnvelopeCheck check = CheckServiceEnvelope(body);
-        switch (check.outcome) {
-            case EnvelopeCheck::Outcome::MissingState:
-                Log::Error("[SendGetRequest] 响应格式异常: " + url + ", 缺少 state 字段, 原始响应: " + Redact(body));
-                if (onError) onError("响应格式异常，缺少 state 字段");
-                break;
-            case EnvelopeCheck::Outcome::ParseError:
-                throw std::runtime_error(check.error);
-            case EnvelopeCheck::Outcome::ServiceError: {
-                // Callers log the text they are given, so it is handed on redacted too.
-                const std::string message = Redact(check.message);
-                Log::Error("[SendGetRequest] 业务失败 (state=" + std::to_string(check.state) + "), url: " + url +
-                           ", 消息: " + message);
-                if (onError) onError(message);
-                break;
-            }
-            case EnvelopeCheck::Outcome::Success:
-                Log::Info("[SendGetRequest] 业务成功 (state=200): " + url);
-                if (onSuccess) onSuccess(body);
-                break;
-        }
-    } catch (const std::exception& ex) {
-        std::string what = Redact(ex.what());
+    auto unreadable = [&](const std::string& reason) {
+        std::string what = Redact(reason);
         Log::Error("[SendGetRequest] JSON 解析失败: " + url + ", 错误: " + what + ", 原始响应: " + Redact(body));
         if (onError) onError("JSON 解析失败: " + what);
-    } catch (...) {
-        Log::Error("[SendGetRequest] JSON 解析失败: " + url + ", 错误: unknown error, 原始响应: " + Redact(body));
-        if (onError) onError("JSON 解析失败: unknown error");
+    };
+    EnvelopeCheck check = CheckServiceEnvelope(body);
+    switch (check.outcome) {
+        case EnvelopeCheck::Outcome::MissingState:
+            Log::Error("[SendGetRequest] 响应格式异常: " + url + ", 缺少 state 字段, 原始响应: " + Redact(body));
+            if (onError) onError("响应格式异常，缺少 state 字段");
+            break;
+        case EnvelopeCheck::Outcome::ParseError:
+            unreadable(check.error);
+            break;
+        case EnvelopeCheck::Outcome::ServiceError: {
+            // Callers log the text they are given, so it is handed on redacted too.
+            const std::string message = Redact(check.message);
+            Log::Error("[SendGetRequest] 业务失败 (state=" + std::to_string(check.state) + "), url: " + url +
+                       ", 消息: " + message);
+            if (onError) onError(message);
+            break;
+        }
+        case EnvelopeCheck::Outcome::Success:
+            Log::Info("[SendGetRequest] 业务成功 (state=200): " + url);
+            if (onSuccess)
+                if (std::string refused = onSuccess(body); !refused.empty()) unreadable(refused);
+            break;
     }
 }
 

@@ -17,6 +17,9 @@ class EarthWebRequest : public engine::Behaviour {
 public:
     // Either callback may be empty and is then skipped.
     using TextCallback = std::function<void(const std::string&)>;
+    // A document's success callback: the reason it refuses the text (a document that arrives
+    // but does not decode), or empty when it took it.
+    using DocumentCallback = std::function<std::string(const std::string&)>;
     using SwitchCallback = std::function<void(int isOpenAcoustics, int isOpenBackgroundSound)>;
 
     // Set in Awake, cleared in OnDestroy.
@@ -28,14 +31,13 @@ public:
 
     // The five documents. Each routine starts the generic GET on this object and ends when
     // it ends; the caller co_awaits it. Exactly one callback runs per request, unless the
-    // success callback throws: then onError follows it (that is how a document that arrives
-    // but does not decode takes the failure path). If this object is destroyed first,
-    // neither runs.
-    engine::Routine get3DList(TextCallback onSuccess, TextCallback onError);
-    engine::Routine getExploreContentKN(TextCallback onSuccess, TextCallback onError);
-    engine::Routine getExploreContentSC(TextCallback onSuccess, TextCallback onError);
-    engine::Routine getExploreContentMOON(TextCallback onSuccess, TextCallback onError);
-    engine::Routine getExploreContentLine(TextCallback onSuccess, TextCallback onError);
+    // success callback refuses the text: then onError follows it, as for a reply that is not
+    // JSON. If this object is destroyed first, neither runs.
+    engine::Routine get3DList(DocumentCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentKN(DocumentCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentSC(DocumentCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentMOON(DocumentCallback onSuccess, TextCallback onError);
+    engine::Routine getExploreContentLine(DocumentCallback onSuccess, TextCallback onError);
 
     // Start their routine and return at once. getEarthAcoustics calls onSuccess only with a
     // well-formed reply; saveEarthAcoustics only logs the outcome.
@@ -47,14 +49,14 @@ public:
     engine::Routine UploadExploreRecord_Request(int explainId, int duration, int durationEn = 0);
 
     // The generic GET for any address: GetRequest starts it and returns at once.
-    void GetRequest(std::string url, TextCallback onSuccess, TextCallback onError);
-    engine::Routine SendGetRequest(std::string url, TextCallback onSuccess, TextCallback onError);
+    void GetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError);
+    engine::Routine SendGetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError);
 
     // The content service's base address with `path` after it.
     static std::string ServiceUrl(std::string_view path);
 
 private:
-    engine::Routine FetchDocument(std::string path, TextCallback onSuccess, TextCallback onError);
+    engine::Routine FetchDocument(std::string path, DocumentCallback onSuccess, TextCallback onError);
     engine::Routine GetEarthAcousticsRoutine(SwitchCallback onSuccess);
     engine::Routine SaveEarthAcousticsRoutine(int isOpenAcoustics, int isOpenBackgroundSound);
 };

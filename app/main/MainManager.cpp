@@ -1,7 +1,5 @@
 #include "app/main/MainManager.h"
 
-#include <stdexcept>
-
 #include "app/assets/AAManager.h"
 #include "app/assets/AssetKeys.h"
 #include "app/assets/CanvasDownload.h"
@@ -172,8 +170,9 @@ bool MainManager::TryGetSpeed(const std::string& name, int32_t& value) const {
 
 namespace {
 
-using TextCallback = std::function<void(const std::string&)>;
-using Request = engine::Routine (EarthWebRequest::*)(TextCallback, TextCallback);
+using TextCallback = EarthWebRequest::TextCallback;
+using DocumentCallback = EarthWebRequest::DocumentCallback;
+using Request = engine::Routine (EarthWebRequest::*)(DocumentCallback, TextCallback);
 // Decodes a document text into its field; the error text, or empty when it decoded.
 using Decode = std::function<std::string(std::string_view)>;
 
@@ -221,12 +220,12 @@ engine::Routine MainManager::InitConfig() {
         // must neither touch it nor the routine's frame.
         auto success = std::make_shared<bool>(false);
         std::weak_ptr<const void> alive = LifeToken();
-        TextCallback onSuccess = [success, alive, first, decode = row.decode](const std::string& s) {
+        DocumentCallback onSuccess = [success, alive, first, decode = row.decode](const std::string& s) {
             *success = true;
             if (first) Log::Info("get3DList 网络成功");
-            if (alive.expired()) return;
+            if (alive.expired()) return std::string();
             // A document that arrives but does not decode takes the client's failure path.
-            if (std::string error = decode(s); !error.empty()) throw std::runtime_error(error);
+            return decode(s);
         };
         TextCallback onError = [success, first](const std::string& error) {
             *success = false;

@@ -77,7 +77,7 @@ using Outcomes = std::array<Outcome, 5>;
 
 class Driver : public engine::Behaviour {};
 
-// One document after the other; a document that arrives but does not decode throws from the
+// One document after the other; a document that arrives but does not decode is refused by the
 // success callback, which the client turns into its error callback.
 // The client is looked up afresh for every document, as it may be gone by then.
 inline engine::Routine FetchAll(Outcomes* out, bool* done) {
@@ -85,11 +85,11 @@ inline engine::Routine FetchAll(Outcomes* out, bool* done) {
         EarthWebRequest* client = EarthWebRequest::Instance;
         if (!client) continue;
         Outcome* o = &(*out)[i];
-        EarthWebRequest::TextCallback ok = [o, i](const std::string& text) {
+        EarthWebRequest::DocumentCallback ok = [o, i](const std::string& text) {
             ++o->successes;
             std::string error = DecodeError(i, text);
-            if (!error.empty()) throw std::runtime_error(error);
-            o->decoded = true;
+            o->decoded = error.empty();
+            return error;
         };
         EarthWebRequest::TextCallback fail = [o](const std::string& error) {
             ++o->errors;
