@@ -83,6 +83,28 @@ private:
     int _port = 0;
 };
 
+// A packed catalog's remote folder over HTTP on 127.0.0.1.
+class BundleServer {
+public:
+    explicit BundleServer(const fs::path& folder) {
+        _server.set_mount_point("/remote", folder.string());
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~BundleServer() {
+        WebClient::Default().CloseIdleConnections();
+        _server.stop();
+        _thread.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port) + "/remote"; }
+
+private:
+    httplib::Server _server;
+    std::thread _thread;
+    int _port = 0;
+};
+
 class GlobeSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -285,6 +307,57 @@ TEST_F(GlobeSceneTest, TheStoredSwitchesStartTheSceneAndTheServiceSwitchesReplac
         EXPECT_EQ(SaveCore::Instance().GetBgm(), c.bgm);
         EXPECT_EQ(SaveCore::Instance().GetSound(), c.sound);
         EXPECT_EQ(am->IsBgmPlaying(), c.bgm);
+        tw.reset();
+    }
+}
+
+// The content update that may run before the load: the documents come from the catalog's
+// texts, a listed key with nothing to download leaves the list, the rest is downloaded, and
+// only then does the pipeline run; a failed download ends the update there.
+TEST_F(GlobeSceneTest, TheContentUpdateDownloadsWhatIsMissingBeforeTheLoadRuns) {
+    const fs::path remote = kCatalogs / "globe-remote" / "remote";
+    for (bool served : {true, false}) {
+        SCOPED_TRACE(served ? "served" : "not served");
+        Assets::Reset();
+        Assets::SetCacheFolder(scratch / (served ? "served" : "unserved"));
+        std::unique_ptr<BundleServer> server;
+        if (served) server = std::make_unique<BundleServer>(remote);
+        Assets::SetRemoteAddress(server ? server->Base() : "http://127.0.0.1:9");
+        ASSERT_TRUE(Assets::Initialize(kCatalogs / "globe-remote" / "local" / "catalog.json"));
+        tw = std::make_unique<TestWorld>();
+        InstallWebPump(tw->world());
+        // A controller on its own, disabled so that the scene's own start does not load too.
+        auto* mm = tw->world().CreateObject("Main")->AddComponent<MainManager>();
+        mm->SetEnabled(false);
+        mm->CheckUpdate();
+        ASSERT_TRUE(mm->knRoot.content && mm->scRoot.content && mm->_3dRoot.content) << tw->log().Joined();
+        EXPECT_FALSE(mm->lineRoot.content) << "the update reads four documents, not the routes";
+        EXPECT_EQ(mm->updateList, (std::vector<std::string>{"20231025-114027", "saCountry"}));
+
+        const char* loadRan = "EarthPoints 为空！地球不存在";
+        const char* downloadFailed = "20231025-114027 DownloadDependenciesAsync Error";
+        for (int i = 0; i < 3000 && !tw->log().Contains(loadRan) && !tw->log().Contains(downloadFailed); ++i) {
+            tw->Step();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        const LogCapture& log = tw->log();
+        EXPECT_EQ(mm->updateList, (std::vector<std::string>{"20231025-114027"})) << "the local atlas is dropped";
+        ASSERT_EQ(mm->updateSizeList.size(), 1u);
+        EXPECT_GT(mm->updateSizeList[0], 0);
+        EXPECT_FALSE(log.Contains("没有更新"));
+        if (served) {
+            EXPECT_TRUE(log.Contains("20231025-114027下载完毕!")) << log.Joined();
+            EXPECT_TRUE(log.ContainsError(loadRan)) << "the pipeline runs once the update is in";
+            EXPECT_TRUE(mm->loadFailed);
+            auto left = Assets::GetDownloadSizeAsync({"20231025-114027"});
+            ASSERT_TRUE(left.WaitForCompletion());
+            EXPECT_EQ(*left.Result(), 0) << "the bundle is in the cache";
+            left.Release();
+        } else {
+            EXPECT_TRUE(log.ContainsError(downloadFailed)) << log.Joined();
+            EXPECT_FALSE(log.Contains(loadRan));
+            EXPECT_FALSE(mm->loadFailed || mm->loadDone);
+        }
         tw.reset();
     }
 }
