@@ -96,7 +96,8 @@ public:
     // The settings buttons: toggle the live switch and store it.
     void ToggleBgm();
     void ToggleClickSound();
-    // The settings refresh: the stored switches become the live ones.
+    // The settings refresh: the stored switches become the live ones. The first runs when the
+    // main UI starts, at the end of the loading pipeline, followed by PlayBgm(Bgm).
     void LoadStoredSwitches();
     // After the music switch changed by the service or the music button: when the scene music
     // is the one to follow it (`sceneMusic`), PlayBgm with the switch; otherwise the item's own

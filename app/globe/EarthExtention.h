@@ -56,12 +56,12 @@ public:
     // The first country (group order, then list order) whose modelUrl is exactly s, from the
     // main controller's knowledge records; null without a main controller or a match.
     static const Entities::CountryList* GetCountryList(std::string_view s);
+    static const Entities::CountryList* GetCountryList(const Entities::Root& records, std::string_view s);
     // Where the one-argument GetCountryList finds the knowledge records. The main controller
     // lives above the globe's library, so it hands the records down when it is created; the
     // source belongs to the current engine and ends with it. Empty: no records.
     using KnowledgeRecords = std::function<const Entities::Root*()>;
     static void SetKnowledgeRecords(KnowledgeRecords source);
-    static const Entities::CountryList* GetCountryList(const Entities::Root& records, std::string_view s);
 
     // One information line with the label, the byte counts and the fraction done.
     static void PrintDownload(const engine::DownloadStatus& ds, std::string_view s);
