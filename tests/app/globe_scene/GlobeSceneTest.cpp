@@ -25,7 +25,6 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebClient.h"
 #include "engine/physics/Collider.h"
@@ -57,8 +56,6 @@ class GlobeSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAppComponents();
-        saved = DeploymentConfig::Current();
-        DeploymentConfig::Current().contentBase = "";  // the documents come from the catalog
         Assets::Reset();
         scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "globe-scene-test" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -74,7 +71,6 @@ protected:
         HostBridge::Install(nullptr);
         Network::ClearOverride();
         Assets::Reset();
-        DeploymentConfig::Current() = saved;
     }
 
     // Loads the globe scene on `catalog` and runs until the pipeline has ended either way.
@@ -102,7 +98,6 @@ protected:
     std::unique_ptr<TestWorld> tw;
     std::shared_ptr<WatchingHost> host;
     fs::path scratch;
-    DeploymentConfig saved;
 };
 
 TEST_F(GlobeSceneTest, ThePipelineCreatesEveryMarkerInContentOrder) {

@@ -18,9 +18,9 @@
 #include "app/assets/AAManager.h"
 #include "app/content/EarthWebRequest.h"
 #include "app/main/MainManager.h"
+#include "app/main/ViewSettings.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Time.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/testing/TestWorld.h"
 
@@ -108,12 +108,10 @@ protected:
         RegisterAppComponents();
         Assets::Reset();
         Assets::SetCacheFolder(std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "main-manager-test-cache");
-        saved = DeploymentConfig::Current();
         WebClient::Default().SetTimeouts({2.0, 0.4});
     }
     void TearDown() override {
-        DeploymentConfig::Current() = saved;
-        WebClient::Default().SetTimeouts({saved.connectTimeoutSeconds, saved.stallTimeoutSeconds});
+        WebClient::Default().SetTimeouts({});
         Assets::Reset();
     }
 
@@ -170,14 +168,11 @@ protected:
             }
         }
     }
-
-    DeploymentConfig saved;
 };
 
 TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
     TestWorld tw;
     Application::targetFrameRate = -1;
-    DeploymentConfig::Current().contentBase = "";
     ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
     MainManager* mm = MainManager::Instance;
     ASSERT_NE(mm, nullptr);
@@ -220,7 +215,7 @@ TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
 TEST_F(MainManagerTest, WithNoServiceEveryDocumentComesFromItsConfigurationText) {
     TestWorld tw;
     // A port nothing listens on: every request is refused.
-    DeploymentConfig::Current().contentBase = [] {
+    ViewSettings::Current().contentBase = [] {
         ContentServer closed;
         return closed.Base();
     }();
@@ -264,9 +259,9 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         ContentServer server;
         for (int row = 0; row < 5; ++row) server.Set(kPaths[row], {200, kServiceDocs[row], false});
         server.Set(kPaths[c.row], c.reply);
-        DeploymentConfig::Current().contentBase = server.Base();
         Assets::Reset();
         TestWorld tw;
+        ViewSettings::Current().contentBase = server.Base();
         MainManager* mm = RunConfiguration(tw);
         ASSERT_NE(mm, nullptr);
         std::array<bool, 5> fromService = FromService(*mm);
@@ -303,7 +298,6 @@ TEST_F(MainManagerTest, WithoutAWebClientTheConfigurationEndsWithAnErrorLine) {
 
 TEST_F(MainManagerTest, ReleaseHandleReleasesEveryHandleOnce) {
     TestWorld tw;
-    DeploymentConfig::Current().contentBase = "";
     MainManager* mm = RunConfiguration(tw);
     ASSERT_NE(mm, nullptr);
     // Another holder of the same text keeps it referenced across both releases.
