@@ -20,6 +20,7 @@
 #include "app/AppComponents.h"
 #include "app/globe/CamOp.h"
 #include "app/main/MainManager.h"
+#include "app/main/ViewSettings.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -27,7 +28,6 @@
 #include "engine/input/Gestures.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/physics/Collider.h"
 #include "engine/platform/Paths.h"
@@ -55,8 +55,6 @@ struct Options {
     bool headless = false;
     long frames = -1;   // run until asked to stop
     bool fast = false;  // do not pace frames to real time
-    bool fullscreen = false;
-    int width = 1280, height = 720;
     std::string scene = "Splash";
     std::string dataDir;
     std::string writableDir;
@@ -74,30 +72,21 @@ void Usage() {
         "  --scene NAME       first scene (default Splash)\n"
         "  --data DIR         packaged data folder (default: next to the program)\n"
         "  --data-dir DIR     writable data folder (default: $XDG_DATA_HOME/globe-view)\n"
-        "  --fullscreen       full screen window (F11 toggles)\n"
-        "  --size WxH         window or offscreen size in pixels (default 1280x720)\n"
         "  --screenshot FILE  after the frames, draw the scene once more and save it as a PNG\n"
         "  --tour DIR         the globe scene's tour: download screen, spinning globe, a drag, two\n"
         "                     zooms and back; a PNG of each stage into DIR, then exit\n"
-        "  --config FILE      deployment settings (default: globe.json beside the data folder)\n"
+        "Settings (flags override the settings file):\n"
+        "  --config FILE      settings file (default: globe.json beside the data folder)\n"
+        "  --fullscreen       full screen window (F11 toggles); \"fullScreen\" in the file\n"
+        "  --size WxH         window or offscreen size in pixels; \"window\" in the file\n"
+        "                     (default 1280x720)\n"
         "  --content-base URL content service base address\n"
         "  --category-base URL category service base address\n"
         "  --audio-base URL   audio storage address (http:// or file://)\n"
         "  --catalog-base URL remote asset catalog address\n"
+        "The file also sets \"connectTimeout\" and \"stallTimeout\" (seconds) and \"location\"\n"
+        "({\"latitude\", \"longitude\"}, the position this desktop reports).\n"
         "With no content service set or reachable, the view runs from its packaged content.");
-}
-
-bool ParseSize(const std::string& v, int& w, int& h) {
-    size_t x = v.find('x');
-    if (x == std::string::npos) return false;
-    char* e1 = nullptr;
-    char* e2 = nullptr;
-    std::string a = v.substr(0, x), b = v.substr(x + 1);
-    long lw = std::strtol(a.c_str(), &e1, 10), lh = std::strtol(b.c_str(), &e2, 10);
-    if (a.empty() || b.empty() || *e1 || *e2 || lw < 16 || lh < 16 || lw > 16384 || lh > 16384) return false;
-    w = int(lw);
-    h = int(lh);
-    return true;
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -116,20 +105,12 @@ bool Parse(int argc, char** argv, Options& o) {
             o.headless = true;
         } else if (a == "--fast") {
             o.fast = true;
-        } else if (a == "--fullscreen") {
-            o.fullscreen = true;
         } else if (a == "--frames") {
             if (!value(v)) return false;
             char* end = nullptr;
             o.frames = std::strtol(v.c_str(), &end, 10);
             if (!end || *end || o.frames < 0) {
                 std::fprintf(stderr, "globe: --frames takes a whole number\n");
-                return false;
-            }
-        } else if (a == "--size") {
-            if (!value(v)) return false;
-            if (!ParseSize(v, o.width, o.height)) {
-                std::fprintf(stderr, "globe: --size takes WIDTHxHEIGHT, e.g. 1280x720\n");
                 return false;
             }
         } else if (a == "--screenshot") {
@@ -152,6 +133,18 @@ bool Parse(int argc, char** argv, Options& o) {
         }
     }
     return true;
+}
+
+// The window the settings ask for: their size and full-screen choice, flags already over the file.
+GraphicsOptions WindowOptions(const ViewSettings& settings, bool headless) {
+    GraphicsOptions go;
+    go.width = settings.windowWidth;
+    go.height = settings.windowHeight;
+    go.fullscreen = settings.fullScreen;
+    go.headless = headless;
+    Log::Info("window: " + std::to_string(go.width) + "x" + std::to_string(go.height) +
+              ", full screen: " + (go.fullscreen ? "yes" : "no") + (headless ? ", offscreen" : ""));
+    return go;
 }
 
 void UpdateScreenSize(GraphicsContext& gfx) {
@@ -274,10 +267,10 @@ bool RunTourStage(long frame, RenderPipeline& pipeline, const std::string& dir) 
 
 int main(int argc, char** argv) {
     Options opt;
-    // The deployment flags (--config, --content-base, ...) are taken out first.
-    std::string netError;
-    if (!DeploymentConfig::TakeArgs(argc, argv, netError)) {
-        std::fprintf(stderr, "globe: %s\n", netError.c_str());
+    // The view's settings flags (--config, --content-base, --size, ...) are taken out first.
+    std::string settingsError;
+    if (!ViewSettings::TakeArgs(argc, argv, settingsError)) {
+        std::fprintf(stderr, "globe: %s\n", settingsError.c_str());
         return 2;
     }
     if (!Parse(argc, argv, opt)) return 2;
@@ -290,17 +283,13 @@ int main(int argc, char** argv) {
     std::string data = Paths::PackagedDataDir().string();
     SceneLoader::SetFolders(data + "/scenes", data + "/templates");
     Shader::SetFolder(data + "/shaders");
-    DeploymentConfig::LoadCurrent();
+    ViewSettings::LoadCurrent();
     Application::isHeadless = opt.headless;
 
-    GraphicsOptions go;
-    go.width = opt.width;
-    go.height = opt.height;
-    go.headless = opt.headless;
-    go.fullscreen = opt.fullscreen;
+    const GraphicsOptions go = WindowOptions(ViewSettings::Current(), opt.headless);
     auto gfx = GraphicsContext::Create(go);
-    Screen::width = opt.width;
-    Screen::height = opt.height;
+    Screen::width = go.width;
+    Screen::height = go.height;
     UpdateScreenSize(*gfx);
     auto pipeline = RenderPipeline::Create(*gfx);
     const bool events = gfx->sdlWindow() != nullptr;
@@ -324,7 +313,7 @@ int main(int argc, char** argv) {
         const bool fixedStep = opt.headless;
         auto last = std::chrono::steady_clock::now();
         auto next = last;
-        bool fullscreen = opt.fullscreen;
+        bool fullscreen = go.fullscreen;
         if (!opt.tour.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(opt.tour, ec);

@@ -3,11 +3,11 @@
 #include <unordered_map>
 
 #include "app/assets/AssetKeys.h"
+#include "app/main/ViewSettings.h"
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/StorageUrl.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/Texture.h"
@@ -34,7 +34,7 @@ DecodeResult<T> FromPackaged(const char* key, DecodeResult<T> (*decode)(std::str
 }
 }  // namespace
 
-AAManager::AAManager() : p(engine::DeploymentConfig::Current().audioBase) {}
+AAManager::AAManager() : p(ViewSettings::Current().audioBase) {}
 
 void AAManager::Awake() {
     Lyric::SetDefaultFetcher(this);

@@ -43,7 +43,7 @@ public:
     using ClipCallback = std::function<void(std::shared_ptr<engine::AudioClip>)>;
     using TextureCallback = std::function<void(std::shared_ptr<engine::Texture>)>;
 
-    // The audio storage address ("…/audioAndlrc", no trailing slash): the deployment setting,
+    // The audio storage address ("…/audioAndlrc", no trailing slash): the view setting,
     // read when the component is made.
     std::string p;
     // Handle of the last model load.

@@ -4,8 +4,8 @@
 
 #include "app/content/EarthCore.h"
 #include "app/content/ServiceEnvelope.h"
+#include "app/main/ViewSettings.h"
 #include "engine/core/Log.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebRequest.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -43,10 +43,20 @@ void EarthWebRequest::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-std::string EarthWebRequest::ServiceUrl(std::string_view path) {
-    std::string base = DeploymentConfig::Current().contentBase;
+namespace {
+std::string JoinBase(std::string base, std::string_view path) {
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + std::string(path);
+}
+}  // namespace
+
+std::string EarthWebRequest::ServiceUrl(std::string_view path) {
+    return JoinBase(ViewSettings::Current().contentBase, path);
+}
+
+std::string EarthWebRequest::CategoryUrl(std::string_view path) {
+    const std::string& base = ViewSettings::Current().categoryBase;
+    return base.empty() ? std::string() : JoinBase(base, path);
 }
 
 Routine EarthWebRequest::FetchDocument(std::string path, DocumentCallback onSuccess, TextCallback onError) {

@@ -3,7 +3,7 @@
 // generic GET that checks the service envelope, the user's two sound switches, and the
 // listening-record report. It hands raw document text to its callers, who decode it.
 //
-// Every address is the content service's base address (DeploymentConfig::contentBase) and a
+// Every address is the content service's base address (ViewSettings::contentBase) and a
 // fixed path. Authorised requests carry EarthCore::token in the Authorization header and are
 // not sent while there is none. No log line written here carries the token.
 #include <functional>
@@ -54,6 +54,12 @@ public:
 
     // The content service's base address with `path` after it.
     static std::string ServiceUrl(std::string_view path);
+    // The category service's base address (ViewSettings::categoryBase) with `path` after it:
+    // where the category browser's paged lists, category list and search are asked for
+    // ("/learning/earth/getExploreContentByCategoey", "/learning/earth/getCategoryList",
+    // "/learning/earth/getExploreContentBySearch"). Empty when no category service is set, so
+    // that nothing is sent to a bare path.
+    static std::string CategoryUrl(std::string_view path);
 
 private:
     engine::Routine FetchDocument(std::string path, DocumentCallback onSuccess, TextCallback onError);

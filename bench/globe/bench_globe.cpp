@@ -26,9 +26,9 @@
 #include "app/AppComponents.h"
 #include "app/globe/CamOp.h"
 #include "app/main/MainManager.h"
+#include "app/main/ViewSettings.h"
 #include "app/startup/HostBridge.h"
 #include "engine/assets/Assets.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
@@ -103,7 +103,7 @@ void SpinningFrame(benchmark::State& state) {
     Screen::width = 1280;
     Screen::height = 720;
     RegisterAppComponents();
-    DeploymentConfig::Current().contentBase = "";
+    ViewSettings::Current().contentBase = "";
     HostBridge::Install(std::make_shared<RecordingHostBridge>());
     TestWorld tw;
     auto pipeline = RenderPipeline::Create(*gl);

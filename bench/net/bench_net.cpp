@@ -3,7 +3,7 @@
 // and the same through the content client in frames.
 #include <benchmark/benchmark.h>
 
-#include "engine/net/DeploymentConfig.h"
+#include "app/main/ViewSettings.h"
 #include "engine/net/WebClient.h"
 #include "engine/net/WebRequest.h"
 #include "tests/integration/net/NetTestUtil.h"
@@ -72,7 +72,7 @@ BENCHMARK(BM_FetchAndDecodeAllFive)->Unit(benchmark::kMillisecond);
 void BM_ClientFetchAllFiveInFrames(benchmark::State& state) {
     TestWorld tw;
     InstallWebPump(tw.world());
-    DeploymentConfig::Current().contentBase = Server().base();
+    ViewSettings::Current().contentBase = Server().base();
     tw.world().CreateObject("EarthWebRequest")->AddComponent<EarthWebRequest>();
     auto* driver = tw.world().CreateObject("driver")->AddComponent<Driver>();
     int64_t frames = 0, runs = 0;

@@ -9,7 +9,6 @@
 #include "engine/assets/Sha256.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Paths.h"
@@ -104,7 +103,7 @@ struct System {
     bool initialized = false;
     Catalog catalog;
     fs::path catalogDir;
-    std::optional<std::string> remote;  // unset: the deployment settings' catalog address
+    std::string remote;
     fs::path cacheDir;
     std::map<std::string, KeyEntry, std::less<>> keys;
     std::map<std::string, UnusedAsset, std::less<>> unused;
@@ -494,7 +493,7 @@ void Assets::SetRemoteAddress(std::string baseUrl) {
     S().remote = std::move(baseUrl);
 }
 const std::string& Assets::RemoteAddress() {
-    return S().remote ? *S().remote : DeploymentConfig::Current().catalogBase;
+    return S().remote;
 }
 void Assets::SetCacheFolder(fs::path folder) {
     S().cacheDir = std::move(folder);

@@ -48,7 +48,8 @@ public:
     static bool IsInitialized();
 
     // Where remote bundles and the remote catalog ("catalog.json", "catalog.hash") are found;
-    // empty means none (remote bundles then fail to load unless already cached).
+    // empty means none (remote bundles then fail to load unless already cached). The program
+    // passes it in from its own settings at start; Reset forgets it.
     static void SetRemoteAddress(std::string baseUrl);
     static const std::string& RemoteAddress();
     // Default: "bundles" in the writable data folder.

@@ -88,10 +88,10 @@ fs::path Paths::WritableDataDir() {
     return dir;
 }
 
-fs::path Paths::DeploymentConfigFile() {
+fs::path Paths::BesidePackagedData(std::string_view fileName) {
     fs::path data = PackagedDataDir().lexically_normal();
     if (!data.has_filename()) data = data.parent_path();  // "x/data/" names the same folder
-    return data.parent_path() / "globe.json";
+    return Join(data.parent_path(), fileName);
 }
 
 fs::path Paths::ExecutableDir() {

@@ -24,8 +24,9 @@ public:
     // $HOME/.local/share/globe-view, else a folder under the system temporary folder.
     static std::filesystem::path DefaultWritableDataDir();
 
-    // The deployment settings file that sits beside the packaged data folder.
-    static std::filesystem::path DeploymentConfigFile();
+    // A file in the folder that holds the packaged data folder: where an installation keeps
+    // what it says about itself (its settings file), next to the data it ships with.
+    static std::filesystem::path BesidePackagedData(std::string_view fileName);
 
     // The folder of the running executable, empty when it cannot be found.
     static std::filesystem::path ExecutableDir();

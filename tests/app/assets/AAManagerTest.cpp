@@ -161,7 +161,7 @@ protected:
         Write(scratch / "store" / "audioAndlrc" / "a.lrc", "[00:01.00]第一行\n[00:02.50]第二行\n");
         Write(scratch / "store" / "secret.mp3", "outside the storage folder");
         server = std::make_unique<assets_test::FolderServer>(scratch / "store");
-        DeploymentConfig::Current().audioBase = server->Base() + "/audioAndlrc";
+        ViewSettings::Current().audioBase = server->Base() + "/audioAndlrc";
     }
     std::unique_ptr<assets_test::FolderServer> server;
 };
@@ -206,7 +206,7 @@ TEST_F(StorageTest, NamesAreUsedAsTheyAreExceptThoseLeavingTheStorageFolder) {
 TEST_F(StorageTest, AConnectionErrorIsLoggedAndOnlyTheAudioFailureIsCalled) {
     std::string closed = server->Base();
     server.reset();
-    DeploymentConfig::Current().audioBase = closed + "/audioAndlrc";
+    ViewSettings::Current().audioBase = closed + "/audioAndlrc";
     AAManager* aa = Make();
     int ok = 0, failed = 0;
     aa->GetAudioClip(
@@ -320,7 +320,7 @@ TEST_F(AAManagerTest, NarrationIsHandedOverBeforeItsLastByteArrives) {
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
     for (int i = 0; i < 2000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    DeploymentConfig::Current().audioBase = "http://127.0.0.1:" + std::to_string(port) + "/audioAndlrc";
+    ViewSettings::Current().audioBase = "http://127.0.0.1:" + std::to_string(port) + "/audioAndlrc";
 
     AAManager* aa = Make();
     std::shared_ptr<AudioClip> clip;

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/AppComponents.h"
+#include "app/main/ViewSettings.h"
 #include "engine/assets/Assets.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/testing/TestWorld.h"
 
@@ -22,7 +22,6 @@ class AppAssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAppComponents();
-        saved = engine::DeploymentConfig::Current();
         engine::Assets::Reset();
         scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "app-assets-test" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -37,7 +36,6 @@ protected:
     void TearDown() override {
         tw.reset();
         engine::Assets::Reset();
-        engine::DeploymentConfig::Current() = saved;
     }
 
     // Frames with a little real time between them, so that transfers can move.
@@ -58,7 +56,6 @@ protected:
 
     std::unique_ptr<engine::TestWorld> tw;
     fs::path scratch;
-    engine::DeploymentConfig saved;
 };
 
 }  // namespace app_assets_test

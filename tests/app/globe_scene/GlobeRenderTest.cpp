@@ -15,7 +15,6 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebClient.h"
 #include "engine/render/Camera.h"
@@ -53,8 +52,6 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
     RegisterAppComponents();
     Screen::width = kW;
     Screen::height = kH;
-    DeploymentConfig saved = DeploymentConfig::Current();
-    DeploymentConfig::Current().contentBase = "";
     Assets::Reset();
     Assets::SetCacheFolder(fs::path(GLOBE_TEST_BINARY_DIR) / "globe-render-test-cache");
     Material::ClearCache();
@@ -126,7 +123,6 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
     HostBridge::Install(nullptr);
     Network::ClearOverride();
     Assets::Reset();
-    DeploymentConfig::Current() = saved;
 }
 
 }  // namespace

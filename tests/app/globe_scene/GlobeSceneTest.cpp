@@ -29,7 +29,6 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebClient.h"
 #include "engine/physics/Collider.h"
@@ -109,8 +108,6 @@ class GlobeSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAppComponents();
-        saved = DeploymentConfig::Current();
-        DeploymentConfig::Current().contentBase = "";  // the documents come from the catalog
         Assets::Reset();
         scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "globe-scene-test" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -127,7 +124,6 @@ protected:
         HostBridge::Install(nullptr);
         Network::ClearOverride();
         Assets::Reset();
-        DeploymentConfig::Current() = saved;
     }
 
     // Loads the globe scene on `catalog` and runs until the pipeline has ended either way.
@@ -155,7 +151,6 @@ protected:
     std::unique_ptr<TestWorld> tw;
     std::shared_ptr<WatchingHost> host;
     fs::path scratch;
-    DeploymentConfig saved;
 };
 
 TEST_F(GlobeSceneTest, ThePipelineCreatesEveryMarkerInContentOrder) {

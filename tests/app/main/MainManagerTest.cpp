@@ -19,9 +19,9 @@
 #include "app/content/EarthWebRequest.h"
 #include "app/globe/EarthExtention.h"
 #include "app/main/MainManager.h"
+#include "app/main/ViewSettings.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Time.h"
-#include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/testing/TestWorld.h"
 
@@ -109,12 +109,10 @@ protected:
         RegisterAppComponents();
         Assets::Reset();
         Assets::SetCacheFolder(std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "main-manager-test-cache");
-        saved = DeploymentConfig::Current();
         WebClient::Default().SetTimeouts({2.0, 0.4});
     }
     void TearDown() override {
-        DeploymentConfig::Current() = saved;
-        WebClient::Default().SetTimeouts({saved.connectTimeoutSeconds, saved.stallTimeoutSeconds});
+        WebClient::Default().SetTimeouts({});
         Assets::Reset();
     }
 
@@ -171,14 +169,11 @@ protected:
             }
         }
     }
-
-    DeploymentConfig saved;
 };
 
 TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
     TestWorld tw;
     Application::targetFrameRate = -1;
-    DeploymentConfig::Current().contentBase = "";
     ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
     MainManager* mm = MainManager::Instance;
     ASSERT_NE(mm, nullptr);
@@ -221,7 +216,7 @@ TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
 TEST_F(MainManagerTest, WithNoServiceEveryDocumentComesFromItsConfigurationText) {
     TestWorld tw;
     // A port nothing listens on: every request is refused.
-    DeploymentConfig::Current().contentBase = [] {
+    ViewSettings::Current().contentBase = [] {
         ContentServer closed;
         return closed.Base();
     }();
@@ -265,9 +260,9 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         ContentServer server;
         for (int row = 0; row < 5; ++row) server.Set(kPaths[row], {200, kServiceDocs[row], false});
         server.Set(kPaths[c.row], c.reply);
-        DeploymentConfig::Current().contentBase = server.Base();
         Assets::Reset();
         TestWorld tw;
+        ViewSettings::Current().contentBase = server.Base();
         MainManager* mm = RunConfiguration(tw);
         ASSERT_NE(mm, nullptr);
         std::array<bool, 5> fromService = FromService(*mm);
@@ -327,7 +322,6 @@ TEST_F(MainManagerTest, TheGlobeHelpersFindCountriesInTheLiveControllersKnowledg
 
 TEST_F(MainManagerTest, ReleaseHandleReleasesEveryHandleOnce) {
     TestWorld tw;
-    DeploymentConfig::Current().contentBase = "";
     MainManager* mm = RunConfiguration(tw);
     ASSERT_NE(mm, nullptr);
     // Another holder of the same text keeps it referenced across both releases.

@@ -100,12 +100,12 @@ TEST_F(PathsTest, UncreatableWritableFolderIsReportedOnce) {
 
 TEST_F(PathsTest, PackagedFolderIsSetOrFoundInTheBuildTree) {
     EXPECT_TRUE(fs::equivalent(Paths::PackagedDataDir(), GLOBE_TEST_DATA_DIR));
-    EXPECT_TRUE(fs::equivalent(Paths::DeploymentConfigFile().parent_path(), GLOBE_TEST_SOURCE_DIR));
+    EXPECT_TRUE(fs::equivalent(Paths::BesidePackagedData("site.json").parent_path(), GLOBE_TEST_SOURCE_DIR));
 
     Paths::SetPackagedDataDir("/opt/globe/data/");
     EXPECT_EQ(Paths::PackagedDataDir(), fs::path("/opt/globe/data/"));
     EXPECT_EQ(Paths::Packaged("scenes/Earth1.1.json"), fs::path("/opt/globe/data/scenes/Earth1.1.json"));
-    EXPECT_EQ(Paths::DeploymentConfigFile(), fs::path("/opt/globe/globe.json"));
+    EXPECT_EQ(Paths::BesidePackagedData("site.json"), fs::path("/opt/globe/site.json"));
 }
 
 TEST(PathsJoin, LeadingSlashesExtendTheFolder) {

@@ -9,7 +9,7 @@
 #include "NetTestUtil.h"
 #include "ServerProcess.h"
 #include "app/content/EarthCore.h"
-#include "engine/net/DeploymentConfig.h"
+#include "app/main/ViewSettings.h"
 #include "engine/net/WebClient.h"
 #include "engine/net/WebRequest.h"
 
@@ -24,18 +24,14 @@ protected:
         InstallWebPump(tw.world());
         // Short timeouts keep the silent-server cases quick.
         WebClient::Default().SetTimeouts({1.0, 1.0});
-        DeploymentConfig::Current() = DeploymentConfig();
         EarthCore::token.reset();
         client = tw.world().CreateObject("EarthWebRequest")->AddComponent<EarthWebRequest>();
         driver = tw.world().CreateObject("driver")->AddComponent<Driver>();
     }
-    void TearDown() override {
-        EarthCore::token.reset();
-        DeploymentConfig::Current() = DeploymentConfig();
-    }
+    void TearDown() override { EarthCore::token.reset(); }
 
     Outcomes FetchAllFrom(const std::string& base) {
-        DeploymentConfig::Current().contentBase = base;
+        ViewSettings::Current().contentBase = base;
         Outcomes out{};
         bool done = false;
         driver->StartRoutine(FetchAll(&out, &done));
@@ -211,7 +207,7 @@ TEST_F(ContentClientTest, ADestroyedClientReportsNothing) {
     FaultServer server;
     ServeDocuments(server, 0, [](FaultServer& s, const std::string& path) { s.Hang(path); });
     server.Start();
-    DeploymentConfig::Current().contentBase = server.base();
+    ViewSettings::Current().contentBase = server.base();
     Outcomes out{};
     bool done = false;
     driver->StartRoutine(FetchAll(&out, &done));
@@ -227,7 +223,7 @@ TEST_F(ContentClientTest, ADestroyedClientReportsNothing) {
 TEST_F(ContentClientTest, SoundSwitchesAreKeptPerTokenAndNeedAuthorization) {
     ServerProcess server({"--quiet"});
     ASSERT_TRUE(server.running());
-    DeploymentConfig::Current().contentBase = server.base();
+    ViewSettings::Current().contentBase = server.base();
     const std::string getUrl = server.base() + "/testqvrfour/explore/getEarthAcoustics";
     const std::string saveUrl = server.base() + "/testqvrfour/explore/saveEarthAcoustics";
 
@@ -281,7 +277,7 @@ TEST_F(ContentClientTest, NothingIsSentBeforeATokenArrivesAndEachTokenIsSentAsIt
     server.server.Post(
         ".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     server.Start();
-    DeploymentConfig::Current().contentBase = server.base();
+    ViewSettings::Current().contentBase = server.base();
 
     int calls = 0;
     auto onSwitches = [&](int, int) { ++calls; };
@@ -330,7 +326,7 @@ TEST_F(ContentClientTest, ListeningRecordsAreStored) {
     std::string db = (dir / "service.sqlite").string();
     ServerProcess server({"--quiet", "--db", db});
     ASSERT_TRUE(server.running());
-    DeploymentConfig::Current().contentBase = server.base();
+    ViewSettings::Current().contentBase = server.base();
     EarthCore::token = "token-record";
 
     client->UploadExploreRecord(3001, 12, 7);

@@ -1,0 +1,215 @@
+#include "app/main/ViewSettings.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/net/StorageUrl.h"
+#include "engine/platform/Location.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/SettingsFile.h"
+
+using engine::Json;
+using engine::Log;
+
+namespace {
+
+constexpr int kMinWindow = 64, kMaxWindow = 16384;
+
+// The flags TakeArgs found, until LoadCurrent lays them over the file. Kept per engine, like
+// the settings themselves.
+struct PendingFlags {
+    engine::CommandLineValues values;
+};
+
+constexpr engine::CommandLineFlag kFlags[] = {
+    {"--config"},       {"--content-base"}, {"--category-base"},     {"--audio-base"},
+    {"--catalog-base"}, {"--size"},         {"--fullscreen", false},
+};
+
+struct AddressSetting {
+    const char* key;   // in the file
+    const char* flag;  // on the command line
+    std::string ViewSettings::*field;
+};
+constexpr AddressSetting kAddresses[] = {
+    {"contentBase", "--content-base", &ViewSettings::contentBase},
+    {"categoryBase", "--category-base", &ViewSettings::categoryBase},
+    {"audioBase", "--audio-base", &ViewSettings::audioBase},
+    {"catalogBase", "--catalog-base", &ViewSettings::catalogBase},
+};
+
+bool WindowSide(double v) {
+    return v >= kMinWindow && v <= kMaxWindow;
+}
+
+// "WIDTHxHEIGHT", both whole numbers within the window limits.
+bool ParseSize(const std::string& v, int& w, int& h) {
+    size_t x = v.find('x');
+    if (x == std::string::npos) return false;
+    std::string a = v.substr(0, x), b = v.substr(x + 1);
+    char* e1 = nullptr;
+    char* e2 = nullptr;
+    long lw = std::strtol(a.c_str(), &e1, 10), lh = std::strtol(b.c_str(), &e2, 10);
+    if (a.empty() || b.empty() || *e1 || *e2 || !WindowSide(double(lw)) || !WindowSide(double(lh))) return false;
+    w = int(lw);
+    h = int(lh);
+    return true;
+}
+
+void ReadAddress(const Json& v, const char* key, std::string& out) {
+    if (!v.IsString()) {
+        Log::Error(std::string("view settings: \"") + key + "\" must be text");
+        return;
+    }
+    auto a = engine::NormaliseServiceAddress(v.AsString());
+    if (!a) {
+        Log::Error(std::string("view settings: \"") + key +
+                   "\" is not an http, https or file address: " + v.AsString());
+        return;
+    }
+    out = *a;
+}
+
+void ReadSeconds(const Json& v, const char* key, double& out) {
+    if (!v.IsNumber() || !(v.AsNumber() > 0) || v.AsNumber() > 86400) {
+        Log::Error(std::string("view settings: \"") + key + "\" must be a number of seconds above 0");
+        return;
+    }
+    out = v.AsNumber();
+}
+
+// The members of a settings object over `c`; a wrong one is logged and leaves its field.
+void ReadMembers(const Json& doc, ViewSettings& c) {
+    for (const auto& [key, v] : doc.Members()) {
+        const AddressSetting* address = nullptr;
+        for (const AddressSetting& a : kAddresses)
+            if (key == a.key) address = &a;
+        if (address) {
+            ReadAddress(v, address->key, c.*(address->field));
+        } else if (key == "connectTimeout") {
+            ReadSeconds(v, "connectTimeout", c.timeouts.connectSeconds);
+        } else if (key == "stallTimeout") {
+            ReadSeconds(v, "stallTimeout", c.timeouts.stallSeconds);
+        } else if (key == "fullScreen") {
+            if (v.IsBool())
+                c.fullScreen = v.AsBool();
+            else
+                Log::Error("view settings: \"fullScreen\" must be true or false");
+        } else if (key == "location") {
+            const Json* lat = v.Get("latitude");
+            const Json* lng = v.Get("longitude");
+            if (v.IsObject() && lat && lng && lat->IsNumber() && lng->IsNumber() && lat->AsNumber() >= -90 &&
+                lat->AsNumber() <= 90 && lng->AsNumber() >= -180 && lng->AsNumber() <= 180) {
+                c.hasLocation = true;
+                c.latitude = lat->AsNumber();
+                c.longitude = lng->AsNumber();
+            } else {
+                Log::Error("view settings: \"location\" needs a latitude in [-90, 90] and a longitude in [-180, 180]");
+            }
+        } else if (key == "window") {
+            const Json* w = v.Get("width");
+            const Json* h = v.Get("height");
+            auto side = [](const Json* j) { return j && j->IsNumber() && WindowSide(j->AsNumber()); };
+            if (v.IsObject() && side(w) && side(h)) {
+                c.windowWidth = int(w->AsNumber());
+                c.windowHeight = int(h->AsNumber());
+            } else {
+                Log::Error("view settings: \"window\" needs a width and a height between " +
+                           std::to_string(kMinWindow) + " and " + std::to_string(kMaxWindow));
+            }
+        } else {
+            Log::Warning("view settings: unknown key \"" + key + "\" ignored");
+        }
+    }
+}
+
+}  // namespace
+
+ViewSettings& ViewSettings::Current() {
+    return engine::Engine::Current().Service<ViewSettings>();
+}
+
+std::filesystem::path ViewSettings::DefaultFile() {
+    return engine::Paths::BesidePackagedData("globe.json");
+}
+
+bool ViewSettings::TakeArgs(int& argc, char** argv, std::string& error) {
+    engine::CommandLineValues found;
+    if (!engine::TakeCommandLineFlags(argc, argv, kFlags, found, error)) return false;
+    for (const AddressSetting& a : kAddresses) {
+        auto it = found.find(a.flag);
+        if (it == found.end()) continue;
+        auto address = engine::NormaliseServiceAddress(it->second);
+        if (!address) {
+            error = std::string(a.flag) + ": not an http, https or file address: " + it->second;
+            return false;
+        }
+        it->second = *address;
+    }
+    if (auto it = found.find("--size"); it != found.end()) {
+        int w = 0, h = 0;
+        if (!ParseSize(it->second, w, h)) {
+            error = "--size takes WIDTHxHEIGHT between " + std::to_string(kMinWindow) + " and " +
+                    std::to_string(kMaxWindow) + ", e.g. 1280x720: " + it->second;
+            return false;
+        }
+    }
+    engine::Engine::Current().Service<PendingFlags>().values = std::move(found);
+    return true;
+}
+
+bool ViewSettings::Parse(std::string_view text, ViewSettings& out, std::string& error) {
+    auto doc = engine::SettingsFile::Parse(text, error);
+    if (!doc) return false;
+    ReadMembers(*doc, out);
+    return true;
+}
+
+bool ViewSettings::LoadFile(const std::filesystem::path& file, ViewSettings& out, std::string& error) {
+    auto doc = engine::SettingsFile::Load(file, error);
+    if (!doc) return false;
+    ReadMembers(*doc, out);
+    return true;
+}
+
+void ViewSettings::LoadCurrent() {
+    const engine::CommandLineValues& p = engine::Engine::Current().Service<PendingFlags>().values;
+    auto flag = [&](std::string_view name) -> const std::string* {
+        auto it = p.find(name);
+        return it == p.end() ? nullptr : &it->second;
+    };
+    ViewSettings c;
+    std::error_code ec;
+    const std::string* configFlag = flag("--config");
+    std::filesystem::path file = configFlag ? std::filesystem::path(*configFlag) : DefaultFile();
+    if (configFlag || std::filesystem::exists(file, ec)) {
+        std::string error;
+        if (LoadFile(file, c, error))
+            Log::Info("view settings: " + file.string());
+        else
+            Log::Error("view settings not read: " + error);
+    }
+    for (const AddressSetting& a : kAddresses)
+        if (const std::string* v = flag(a.flag)) c.*(a.field) = *v;
+    if (const std::string* size = flag("--size")) ParseSize(*size, c.windowWidth, c.windowHeight);
+    if (flag("--fullscreen")) c.fullScreen = true;
+    if (c.audioBase.empty()) {
+        auto packaged = engine::Paths::Packaged("audioAndlrc");
+        if (std::filesystem::is_directory(packaged, ec))
+            c.audioBase = "file://" + std::filesystem::absolute(packaged, ec).lexically_normal().string();
+    }
+    if (c.contentBase.empty()) Log::Info("view settings: no content service set, packaged content is used");
+    Current() = c;
+    c.Apply();
+}
+
+void ViewSettings::Apply() const {
+    engine::WebClient::Default().SetTimeouts(timeouts);
+    engine::Assets::SetRemoteAddress(catalogBase);
+    std::optional<engine::LocationInfo> position;
+    if (hasLocation) position = engine::LocationInfo{latitude, longitude};
+    engine::LocationService::Current().SetProvider(std::make_unique<engine::FixedLocationProvider>(position));
+}
