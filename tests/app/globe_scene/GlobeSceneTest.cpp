@@ -22,6 +22,7 @@
 #include "app/globe/EarthPoints.h"
 #include "app/globe/LineManager.h"
 #include "app/main/MainManager.h"
+#include "app/main/ViewSettings.h"
 #include "app/startup/HostBridge.h"
 #include "app/startup/SaveCore.h"
 #include "app/ui/SpriteGif.h"
@@ -277,7 +278,7 @@ TEST_F(GlobeSceneTest, TheStoredSwitchesStartTheSceneAndTheServiceSwitchesReplac
         SaveCore::Instance().SetSound(c.storedSound);
         std::unique_ptr<SwitchService> service;
         if (c.reply) service = std::make_unique<SwitchService>(c.reply);
-        DeploymentConfig::Current().contentBase = service ? service->Base() : "http://127.0.0.1:9";
+        ViewSettings::Current().contentBase = service ? service->Base() : "http://127.0.0.1:9";
         EarthCore::token = "switch-token";
 
         MainManager* mm = Start("globe");
