@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/WebClient.h"
 #include "engine/platform/Paths.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 

@@ -17,7 +17,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/AssetRefs.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 

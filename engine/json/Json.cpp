@@ -1,4 +1,4 @@
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 #include <algorithm>
 #include <cstdlib>
