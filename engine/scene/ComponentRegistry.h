@@ -145,8 +145,6 @@ struct FieldReader<std::string> {
     }
 };
 
-bool ReadFloats(const Json& v, float* out, int count, std::string& err);
-
 template <>
 struct FieldReader<Vector2> {
     static bool Read(const Json& v, Vector2& o, FieldContext&, std::string& e) { return ReadFloats(v, &o.x, 2, e); }
