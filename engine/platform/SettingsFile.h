@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 #include "engine/platform/SettingsStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/json/Json.h"
 #include "engine/platform/Paths.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -28,161 +28,6 @@ std::unique_ptr<SettingsStore>& DefaultSlot() {
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
-
-void AppendEscaped(std::string& out, std::string_view text) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    out += '"';
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// A strict reader of the one shape this file has: {"key": integer, ...}.
-class Reader {
-public:
-    explicit Reader(std::string_view text) : _text(text) {}
-
-    bool Object(std::map<std::string, int, std::less<>>& values) {
-        SkipSpace();
-        if (!Take('{')) return false;
-        SkipSpace();
-        if (!Take('}')) {
-            for (;;) {
-                std::string key;
-                int value = 0;
-                SkipSpace();
-                if (!String(key)) return false;
-                SkipSpace();
-                if (!Take(':')) return false;
-                SkipSpace();
-                if (!Integer(value)) return false;
-                values.insert_or_assign(std::move(key), value);
-                SkipSpace();
-                if (Take('}')) break;
-                if (!Take(',')) return false;
-            }
-        }
-        SkipSpace();
-        return _pos == _text.size();
-    }
-
-private:
-    bool AtEnd() const { return _pos >= _text.size(); }
-    char Peek() const { return AtEnd() ? '\0' : _text[_pos]; }
-    bool Take(char c) {
-        if (AtEnd() || _text[_pos] != c) return false;
-        ++_pos;
-        return true;
-    }
-    void SkipSpace() {
-        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) ++_pos;
-    }
-
-    bool Hex4(std::uint32_t& out) {
-        if (_text.size() - _pos < 4) return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = _text[_pos++];
-            out <<= 4;
-            if (c >= '0' && c <= '9') out |= std::uint32_t(c - '0');
-            else if (c >= 'a' && c <= 'f') out |= std::uint32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') out |= std::uint32_t(c - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-
-    bool String(std::string& out) {
-        if (!Take('"')) return false;
-        for (;;) {
-            if (AtEnd()) return false;
-            unsigned char c = static_cast<unsigned char>(_text[_pos++]);
-            if (c == '"') return true;
-            if (c < 0x20) return false;
-            if (c != '\\') {
-                out += char(c);
-                continue;
-            }
-            if (AtEnd()) return false;
-            char e = _text[_pos++];
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    std::uint32_t cp = 0;
-                    if (!Hex4(cp)) return false;
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        std::uint32_t low = 0;
-                        if (!Take('\\') || !Take('u') || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    AppendUtf8(out, cp);
-                    break;
-                }
-                default: return false;
-            }
-        }
-    }
-
-    bool Integer(int& out) {
-        bool negative = Take('-');
-        if (AtEnd() || Peek() < '0' || Peek() > '9') return false;
-        if (Peek() == '0' && _pos + 1 < _text.size() && _text[_pos + 1] >= '0' && _text[_pos + 1] <= '9') return false;
-        std::int64_t magnitude = 0;
-        while (!AtEnd() && Peek() >= '0' && Peek() <= '9') {
-            magnitude = magnitude * 10 + (_text[_pos++] - '0');
-            if (magnitude > std::int64_t(INT32_MAX) + 1) return false;
-        }
-        std::int64_t value = negative ? -magnitude : magnitude;
-        if (value < INT32_MIN || value > INT32_MAX) return false;
-        out = int(value);
-        return true;
-    }
-
-    std::string_view _text;
-    std::size_t _pos = 0;
-};
 
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -219,7 +64,7 @@ std::string FormatSettings(const std::map<std::string, int, std::less<>>& values
     for (const auto& [key, value] : values) {
         out += first ? "\n  " : ",\n  ";
         first = false;
-        AppendEscaped(out, key);
+        AppendJsonString(out, key);
         out += ": ";
         out += std::to_string(value);
     }
@@ -227,9 +72,26 @@ std::string FormatSettings(const std::map<std::string, int, std::less<>>& values
     return out;
 }
 
-bool ParseSettings(std::string_view text, std::map<std::string, int, std::less<>>& values) {
+bool ParseSettings(std::string_view text, std::map<std::string, int, std::less<>>& values, std::string* error) {
+    auto fail = [&](std::string what) {
+        if (error) *error = std::move(what);
+        return false;
+    };
+    // Strict: the program writes this file itself, so anything beyond plain JSON means damage.
+    std::string parseError;
+    auto doc = Json::Parse(text, parseError, JsonSyntax::Strict());
+    if (!doc) return fail(parseError);
+    if (!doc->IsObject()) return fail(std::string("holds a JSON ") + doc->TypeName() + ", not an object");
     std::map<std::string, int, std::less<>> parsed;
-    if (!Reader(text).Object(parsed)) return false;
+    for (const auto& [key, value] : doc->Members()) {
+        auto n = value.AsInteger();
+        if (!n || *n < INT32_MIN || *n > INT32_MAX) {
+            std::string shown;
+            AppendJsonString(shown, key);
+            return fail("line " + std::to_string(value.line()) + ": " + shown + " is not a 32-bit integer");
+        }
+        parsed.insert_or_assign(key, int(*n));
+    }
     values = std::move(parsed);
     return true;
 }
@@ -324,7 +186,8 @@ void SettingsStore::Load() {
         SetAside("cannot be read");
         return;
     }
-    if (!ParseSettings(text, _values)) SetAside("damaged");
+    std::string error;
+    if (!ParseSettings(text, _values, &error)) SetAside("damaged (" + error + ")");
 }
 
 void SettingsStore::SetAside(const std::string& reason) {

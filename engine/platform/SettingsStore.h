@@ -51,8 +51,9 @@ private:
 
 // The file's text for a set of values, and its reading back. Parse returns false for
 // anything but a complete object of string keys and 32-bit integers, and then leaves
-// `values` untouched.
+// `values` untouched, saying why in `error` if given.
 std::string FormatSettings(const std::map<std::string, int, std::less<>>& values);
-bool ParseSettings(std::string_view text, std::map<std::string, int, std::less<>>& values);
+bool ParseSettings(std::string_view text, std::map<std::string, int, std::less<>>& values,
+                   std::string* error = nullptr);
 
 }  // namespace engine

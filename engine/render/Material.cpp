@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/MaterialJson.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 

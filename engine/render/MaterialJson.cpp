@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 
@@ -61,17 +61,6 @@ Bounds Sprite::localBounds() const {
     return b;
 }
 
-namespace {
-bool Floats(const Json& v, float* out, int n) {
-    if (!v.IsArray() || int(v.Items().size()) != n) return false;
-    for (int i = 0; i < n; ++i) {
-        if (!v.Items()[size_t(i)].IsNumber()) return false;
-        out[i] = float(v.Items()[size_t(i)].AsNumber());
-    }
-    return true;
-}
-}  // namespace
-
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(std::string_view json, std::shared_ptr<Texture> texture,
                                                 std::string& error) {
     auto doc = Json::Parse(json, error);
@@ -111,7 +100,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(std::string_view json, std::shar
         }
         float r[4];
         const Json* rect = e.Get("rect");
-        if (!rect || !Floats(*rect, r, 4) || r[2] <= 0 || r[3] <= 0) {
+        if (!rect || !ReadFloats(*rect, r, 4, error) || r[2] <= 0 || r[3] <= 0) {
             error = where + " (" + name->AsString() + "): \"rect\" must be [x, y, width, height] with a positive size";
             return nullptr;
         }
@@ -121,7 +110,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(std::string_view json, std::shar
         }
         Vector2 pivot(0.5f, 0.5f);
         if (auto* p = e.Get("pivot")) {
-            if (!Floats(*p, &pivot.x, 2)) {
+            if (!ReadFloats(*p, &pivot.x, 2, error)) {
                 error = where + ": \"pivot\" must be [x, y]";
                 return nullptr;
             }
@@ -130,7 +119,7 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Parse(std::string_view json, std::shar
         Rect bottomUp(r[0], texH - r[1] - r[3], r[2], r[3]);
         auto s = Sprite::Create(texture, bottomUp, pivot, ppu, name->AsString());
         if (auto* b = e.Get("border")) {
-            if (!Floats(*b, &s->border.x, 4)) {
+            if (!ReadFloats(*b, &s->border.x, 4, error)) {
                 error = where + ": \"border\" must be [left, bottom, right, top]";
                 return nullptr;
             }

@@ -26,22 +26,6 @@ std::vector<std::string> ComponentRegistry::Names() {
     return names;
 }
 
-bool ReadFloats(const Json& v, float* out, int count, std::string& err) {
-    if (!v.IsArray() || int(v.Items().size()) != count) {
-        err = "expected a list of " + std::to_string(count) + " numbers, found " +
-              (v.IsArray() ? "a list of " + std::to_string(v.Items().size()) : std::string(v.TypeName()));
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!v.Items()[size_t(i)].IsNumber()) {
-            err = "item " + std::to_string(i) + " is not a number";
-            return false;
-        }
-        out[i] = float(v.Items()[size_t(i)].AsNumber());
-    }
-    return true;
-}
-
 bool FieldReader<Color>::Read(const Json& v, Color& o, FieldContext&, std::string& e) {
     if (v.IsString()) {
         auto c = Color::FromHex(v.AsString());

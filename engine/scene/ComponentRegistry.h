@@ -17,7 +17,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/AssetRefs.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 
@@ -144,8 +144,6 @@ struct FieldReader<std::string> {
         return false;
     }
 };
-
-bool ReadFloats(const Json& v, float* out, int count, std::string& err);
 
 template <>
 struct FieldReader<Vector2> {

@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 
 namespace engine {
 namespace {

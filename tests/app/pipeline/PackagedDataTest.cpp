@@ -20,7 +20,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
-#include "engine/scene/Json.h"
+#include "engine/json/Json.h"
 #include "engine/testing/TestWorld.h"
 
 using namespace engine;

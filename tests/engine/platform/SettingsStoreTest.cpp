@@ -89,6 +89,45 @@ TEST(SettingsStore, ArbitraryKeysRoundTripAndTheFileIsValidJson) {
 #endif
 }
 
+// Files written by every earlier version must keep loading, and this one writes the same bytes.
+TEST(SettingsStore, TheFileKeepsItsLayoutByteForByte) {
+    const std::map<std::string, int, std::less<>> values = {
+        {"", 0},
+        {"_keyBgm", 1},
+        {"_keySound", -2147483647 - 1},
+        {"q\"b\\s/\b\f\n\r\t\x01\x1f\x7f", 2147483647},
+        {"中文键 \xF0\x9F\x8C\x8D", 3},
+    };
+    const std::string file =
+        "{\n"
+        "  \"\": 0,\n"
+        "  \"_keyBgm\": 1,\n"
+        "  \"_keySound\": -2147483648,\n"
+        "  \"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\": 2147483647,\n"
+        "  \"中文键 \xF0\x9F\x8C\x8D\": 3\n"
+        "}\n";
+    EXPECT_EQ(engine::FormatSettings(values), file);
+    EXPECT_EQ(engine::FormatSettings({}), "{}\n");
+    std::map<std::string, int, std::less<>> read;
+    ASSERT_TRUE(engine::ParseSettings(file, read));
+    EXPECT_EQ(read, values);
+}
+
+// A key that is not UTF-8 cannot be written as JSON; it must not make the whole file unreadable.
+TEST(SettingsStore, AKeyThatIsNotUtf8CostsNoOtherSetting) {
+    TempFolder tmp;
+    const fs::path file = tmp / "settings.json";
+    SettingsStore(file).SetInt("_keyBgm", 1);
+    SettingsStore(file).SetInt("bad\xFF", 2);
+
+    LogCapture log;
+    SettingsStore store(file);
+    EXPECT_EQ(store.GetInt("_keyBgm"), 1);
+    EXPECT_EQ(store.GetInt("bad\xEF\xBF\xBD"), 2);
+    EXPECT_TRUE(DamagedCopies(tmp.Path()).empty());
+    EXPECT_FALSE(log.ContainsError("settings")) << log.Joined();
+}
+
 TEST(SettingsStore, ParserAcceptsOnlyCompleteIntegerObjects) {
     struct Case {
         const char* text;
@@ -118,6 +157,10 @@ TEST(SettingsStore, ParserAcceptsOnlyCompleteIntegerObjects) {
         {"{\"a\": true}", false},
         {"{a: 1}", false},
         {"{\"a\": 1,}", false},
+        {"{\"a\": 1 /* note */}", false},
+        {"// note\n{\"a\": 1}", false},
+        {"{\"a\": -0}", true},
+        {"{\"a\": 1.0}", false},
         {"{\"bad\\q\": 1}", false},
         {"{\"\\ud83c\": 1}", false},
         {"{\"\\udf0d\": 1}", false},
@@ -186,6 +229,7 @@ TEST(SettingsStore, DamagedFileIsSetAsideNeverOverAnEarlierCopyAndDefaultsApply)
         EXPECT_EQ(log.Records()[0].level, engine::LogLevel::Error);
         const std::string& line = log.Records()[0].text;
         EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+        EXPECT_NE(line.find("damaged (line "), std::string::npos) << "the message says where: " << line;
         bool namesCopy = false;
         for (const fs::path& copy : copies) namesCopy = namesCopy || line.find(copy.string()) != std::string::npos;
         EXPECT_TRUE(namesCopy) << line;
