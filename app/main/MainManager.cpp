@@ -24,10 +24,6 @@ void MainManager::Awake() {
     engine::Application::targetFrameRate = 60;
     Instance = this;
     InitDicSpeed();
-    if (engine::SceneObject* lights = engine::SceneObject::Find("Lights")) {
-        modelLight = lights->FindChild("ModelLight");
-        earthLight = lights->FindChild("EarthLight");
-    }
     // The download screen's way back to the host goes through the scene's bridge.
     CanvasDownload::SetBackToPlatform([] {
         if (CrossPlatform::Instance)
@@ -44,6 +40,11 @@ void MainManager::OnDestroy() {
 }
 
 void MainManager::Start() {
+    // Not in Awake: the manager is the scene's first object, so the lights do not exist yet.
+    if (engine::SceneObject* lights = engine::SceneObject::Find("Lights")) {
+        modelLight = lights->FindChild("ModelLight");
+        earthLight = lights->FindChild("EarthLight");
+    }
     StartRoutine(StartRoutineOfScene());
 }
 
