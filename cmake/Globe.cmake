@@ -7,10 +7,20 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(globe_warnings INTERFACE -Werror)
   endif()
 endif()
+# AddressSanitizer and UBSan; undefined behaviour ends the program, so a test cannot pass over it.
 if(GLOBE_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  # Programs that load the GL driver link this (see the file for why).
+  add_library(globe_sanitizer_support OBJECT ${PROJECT_SOURCE_DIR}/tools/sanitizers/KeepLibrariesLoaded.cpp)
 endif()
+
+# globe_sanitized_program(target): what a program needs to run clean under the sanitizers.
+function(globe_sanitized_program target)
+  if(GLOBE_ASAN)
+    target_link_libraries(${target} PRIVATE globe_sanitizer_support)
+  endif()
+endfunction()
 
 # globe_library(name SOURCES ... DEPS ...): a static library of the engine or the app.
 function(globe_library name)
@@ -48,6 +58,7 @@ function(globe_test name)
   endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} globe_test_main GTest::gtest globe_warnings)
+  globe_sanitized_program(${name})
   if(ARG_NEEDS)
     add_dependencies(${name} ${ARG_NEEDS})
   endif()
