@@ -23,6 +23,7 @@
 #include "engine/net/DeploymentConfig.h"
 #include "engine/net/WebClient.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/SceneLookups.h"
 
 using namespace engine;
 
@@ -176,6 +177,7 @@ protected:
 
 TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
     TestWorld tw;
+    globe_test::RecordSceneLookups lookups;
     Application::targetFrameRate = -1;
     DeploymentConfig::Current().contentBase = "";
     ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
@@ -219,6 +221,7 @@ TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
 
 TEST_F(MainManagerTest, WithNoServiceEveryDocumentComesFromItsConfigurationText) {
     TestWorld tw;
+    globe_test::RecordSceneLookups lookups;
     // A port nothing listens on: every request is refused.
     DeploymentConfig::Current().contentBase = [] {
         ContentServer closed;
@@ -267,6 +270,7 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         DeploymentConfig::Current().contentBase = server.Base();
         Assets::Reset();
         TestWorld tw;
+        globe_test::RecordSceneLookups lookups;
         MainManager* mm = RunConfiguration(tw);
         ASSERT_NE(mm, nullptr);
         std::array<bool, 5> fromService = FromService(*mm);
@@ -303,6 +307,7 @@ TEST_F(MainManagerTest, WithoutAWebClientTheConfigurationEndsWithAnErrorLine) {
 
 TEST_F(MainManagerTest, ReleaseHandleReleasesEveryHandleOnce) {
     TestWorld tw;
+    globe_test::RecordSceneLookups lookups;
     DeploymentConfig::Current().contentBase = "";
     MainManager* mm = RunConfiguration(tw);
     ASSERT_NE(mm, nullptr);
