@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: unit, integration, render
-# and end-to-end tests with the g++ build, then the short fuzz runs with a clang build.
+# and end-to-end tests with the g++ build under AddressSanitizer and UBSan, then the short fuzz
+# runs with a clang build.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/deps.sh

@@ -400,8 +400,8 @@ void ContentService::Mount(httplib::Server& server) {
     std::error_code ec;
     if (!impl->options.audioDir.empty() && fs::is_directory(impl->options.audioDir, ec))
         server.set_mount_point("/audioAndlrc", impl->options.audioDir.string());
-    if (!impl->options.catalogDir.empty() && fs::is_directory(impl->options.catalogDir, ec))
-        server.set_mount_point("/catalog", impl->options.catalogDir.string());
+    for (const fs::path& dir : impl->options.catalogDirs)
+        if (fs::is_directory(dir, ec)) server.set_mount_point("/catalog", dir.string());
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) res.set_content(Envelope(res.status, "请求失败").dump(), kJson);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -16,7 +17,10 @@ struct ServiceOptions {
     std::filesystem::path contentDir;    // knowledge.json, scenic.json, moon.json, 3d.json, routes.json
     std::filesystem::path streamingDir;  // getExploreContentByCategoey_N.json
     std::filesystem::path audioDir;      // served under /audioAndlrc
-    std::filesystem::path catalogDir;    // served under /catalog
+    // Served under /catalog; a file is taken from the first folder that has it, so a remote
+    // catalog's own files can sit in one folder and the bundles it shares with the packaged
+    // catalog stay in that one.
+    std::vector<std::filesystem::path> catalogDirs;
     std::string dbFile = ":memory:";
     bool logRequests = true;
 };

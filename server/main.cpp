@@ -31,7 +31,8 @@ void Usage() {
         "  --content DIR    the five documents (default: the packaged content/documents)\n"
         "  --streaming DIR  category files getExploreContentByCategoey_N.json (default content/streaming)\n"
         "  --audio DIR      audio storage, served under /audioAndlrc (default content/audioAndlrc)\n"
-        "  --catalog DIR    remote catalog and bundles, served under /catalog\n"
+        "  --catalog DIR    remote catalog and bundles, served under /catalog; given again, a\n"
+        "                   file is served from the first folder that has it\n"
         "  --db FILE        SQLite file for switches and listening records (default: in memory)\n"
         "  --quiet          no request lines on standard error");
 }
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
         else if (a == "--audio")
             options.audioDir = value();
         else if (a == "--catalog")
-            options.catalogDir = value();
+            options.catalogDirs.push_back(value());
         else if (a == "--db")
             options.dbFile = value();
         else if (a == "--quiet")

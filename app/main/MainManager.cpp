@@ -26,10 +26,6 @@ void MainManager::Awake() {
     InitDicSpeed();
     EarthExtention::SetKnowledgeRecords(
         []() -> const Entities::Root* { return Instance ? &Instance->knRoot : nullptr; });
-    if (engine::SceneObject* lights = engine::SceneObject::Find("Lights")) {
-        modelLight = lights->FindChild("ModelLight");
-        earthLight = lights->FindChild("EarthLight");
-    }
     // The download screen's way back to the host goes through the scene's bridge.
     CanvasDownload::SetBackToPlatform([] {
         if (CrossPlatform::Instance)
@@ -46,6 +42,11 @@ void MainManager::OnDestroy() {
 }
 
 void MainManager::Start() {
+    // Not in Awake: the manager is the scene's first object, so the lights do not exist yet.
+    if (engine::SceneObject* lights = engine::SceneObject::Find("Lights")) {
+        modelLight = lights->FindChild("ModelLight");
+        earthLight = lights->FindChild("EarthLight");
+    }
     StartRoutine(StartRoutineOfScene());
 }
 

@@ -85,7 +85,9 @@ void MainManager::Update() {
 }
 
 SceneObject* MainManager::FindCountry(const std::string& name) {
-    SceneObject* o = earth ? earth->FindChild("Img/KN/" + name) : nullptr;
+    // The markers come from the content, not the scene file: a name the content never made a
+    // marker for is the content's fault, logged here.
+    SceneObject* o = earth ? earth->FindChildOptional("Img/KN/" + name) : nullptr;
     if (!o) Log::Error(name + " is null");
     return o;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/LookupRecorder.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -38,6 +39,11 @@ SceneObject* SceneObject::GetChild(int index) const {
 }
 
 SceneObject* SceneObject::FindChild(std::string_view path) const {
+    LookupRecorder::Scope lookup(path, this);
+    return lookup.Result(FindChildOptional(path));
+}
+
+SceneObject* SceneObject::FindChildOptional(std::string_view path) const {
     const SceneObject* cur = this;
     while (!path.empty()) {
         size_t slash = path.find('/');

@@ -35,8 +35,11 @@ public:
     int childCount() const { return int(_children.size()); }
     SceneObject* GetChild(int index) const;
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return _children; }
-    // Slash path relative to this object ("Img/KN"); inactive objects are found too.
+    // Slash path relative to this object ("Img/KN"); inactive objects are found too. A miss is
+    // recorded while a LookupRecorder runs: the scene files were expected to have the object.
     SceneObject* FindChild(std::string_view path) const;
+    // The same for an object that may be absent; a miss is not recorded.
+    SceneObject* FindChildOptional(std::string_view path) const;
     // "/root/child/leaf": the path from the top of the tree.
     std::string GetPath() const;
 

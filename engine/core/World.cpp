@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/LookupRecorder.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -290,6 +291,11 @@ void World::FlushDestroys() {
 }
 
 SceneObject* World::Find(std::string_view nameOrPath) const {
+    LookupRecorder::Scope lookup(nameOrPath, nullptr);
+    return lookup.Result(FindUnrecorded(nameOrPath));
+}
+
+SceneObject* World::FindUnrecorded(std::string_view nameOrPath) const {
     if (nameOrPath.find('/') != std::string_view::npos) {
         std::string_view path = nameOrPath;
         while (!path.empty() && path.front() == '/') path.remove_prefix(1);

@@ -48,6 +48,8 @@ public:
     void DestroyImmediate(SceneObject* obj);
     void DestroyAllRoots();
 
+    // An active object by name, or by path from a root when the text has a "/". A miss is
+    // recorded while a LookupRecorder runs.
     SceneObject* Find(std::string_view nameOrPath) const;
 
     // One whole frame of `deltaSeconds` real time.
@@ -67,6 +69,7 @@ public:
     void EnterWorld(SceneObject* root);
 
 private:
+    SceneObject* FindUnrecorded(std::string_view nameOrPath) const;
     void RunStarts();
     void RunUpdates(bool late);
     void FlushDestroys();

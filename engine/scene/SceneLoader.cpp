@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/LookupRecorder.h"
 #include "engine/core/World.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/json/Json.h"
@@ -183,6 +184,11 @@ private:
     }
 
     SceneObject* Resolve(const std::string& ref, SceneObject* holder) {
+        LookupRecorder::Scope lookup(ref, holder);
+        return lookup.Result(Walk(ref, holder));
+    }
+
+    SceneObject* Walk(const std::string& ref, SceneObject* holder) {
         std::string_view p = ref;
         if (!p.empty() && p[0] == '@') p.remove_prefix(1);
         if (p.rfind("./", 0) == 0 || p.rfind("../", 0) == 0 || p == ".") {

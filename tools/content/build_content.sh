@@ -1,7 +1,7 @@
 #!/bin/sh
 # Regenerates the whole default content set from the authored texts under content/src:
 # documents and category files, narration and lyrics, music, pictures and frames, route
-# objects, 3D models, country shapes and overlays, UI icons, the UI font, the contact sheet.
+# objects, 3D models, country shapes and overlays, UI icons, the contact sheet.
 # Every step skips outputs that are up to date, so a second run changes nothing. Run from
 # anywhere; as root, missing Debian packages are installed with apt-get.
 set -eu
@@ -18,6 +18,7 @@ have pngquant || need="$need pngquant"
 have fluidsynth || need="$need fluidsynth"
 [ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 ] || need="$need fluid-soundfont-gm"
 [ -f /usr/share/marble/data/placemarks/cityplacemarks.cache ] || need="$need marble-qt-data"
+# Pictures and the contact sheet draw their labels in the UI font, through fontconfig.
 [ -f /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ] || need="$need fonts-wqy-microhei"
 if [ -n "$need" ]; then
   if [ "$(id -u)" = 0 ]; then
@@ -42,11 +43,8 @@ python3 make_models.py
 node ../outlines/build_outlines.mjs
 python3 ../../content/ui/make_ui_icons.py   # after make_pictures.py, which clears pictures/ui of others' files
 
-font=../../content/fonts/wqy-microhei.ttc
-if ! cmp -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$font"; then
-  mkdir -p ../../content/fonts
-  cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$font"
-fi
+# The UI font is not copied into content/: the renderer reads it from the Debian package
+# (fonts-wqy-microhei), or from data/fonts/default.ttc where a platform packages its own.
 
 python3 make_contact_sheet.py
 du -sh ../../content/audioAndlrc ../../content/pictures ../../content/models ../../content/outlines ../../content/documents | sed 's/^/build_content: /'

@@ -7,7 +7,8 @@ where the bytes changed, so a failed run leaves data/ as it was and a second run
 The outputs:
 
   data/catalog/            catalog.json, catalog.hash and the local bundles (globe-pack)
-  data/catalog/remote/     the remote side of catalog_remote.json: the server's --catalog folder
+  data/catalog/remote/     the remote side of catalog_remote.json (its catalog file and hash; the
+                           bundle is the packaged one): the server's first --catalog folder
   data/catalog/catalog_remote.json   the same catalog with the globe textures' bundle remote
   data/textures/           skybox.jpg, moon.jpg (other files there are left alone)
   data/atlases/            saUI and saGlobe (.json, .png), for "@sprite:..." references in scene files
@@ -303,6 +304,15 @@ def main():
     for f in os.listdir(variant):
         if f.endswith(".bundle") and not filecmp.cmp(os.path.join(variant, f), os.path.join(catalog, f), shallow=False):
             raise SystemExit("build_data: the remote variant's " + f + " differs from the packaged one")
+    # The remote bundle is byte for byte the packaged one: the remote folder keeps only the
+    # remote catalog's own files, and a server serves the bundle from the packaged folder
+    # (globe-content-server --catalog data/catalog/remote --catalog data/catalog).
+    remote = os.path.join(catalog, "remote")
+    for f in os.listdir(remote):
+        if f.endswith(".bundle"):
+            if not filecmp.cmp(os.path.join(remote, f), os.path.join(catalog, f), shallow=False):
+                raise SystemExit("build_data: the remote " + f + " differs from the packaged one")
+            os.remove(os.path.join(remote, f))
     shutil.copyfile(os.path.join(variant, "catalog.json"), os.path.join(catalog, "catalog_remote.json"))
 
     changed = 0

@@ -23,6 +23,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Texture.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/SceneLookups.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -60,6 +61,7 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
     ASSERT_TRUE(Assets::Initialize(fs::path(GLOBE_SCENE_CATALOGS) / "globe" / "local" / "catalog.json"));
     {
         TestWorld tw;
+        globe_test::RecordSceneLookups lookups;
         auto pipeline = RenderPipeline::Create(Gl());
         ASSERT_TRUE(pipeline->isGL());
         RenderPipeline::Install(tw.world());

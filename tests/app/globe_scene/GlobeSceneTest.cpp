@@ -40,6 +40,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/SceneLookups.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -120,6 +121,7 @@ protected:
         Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     }
     void TearDown() override {
+        lookups.reset();
         tw.reset();
         EarthCore::token.reset();
         HostBridge::Install(nullptr);
@@ -131,6 +133,7 @@ protected:
     MainManager* Start(const char* catalog) {
         EXPECT_TRUE(Assets::Initialize(kCatalogs / catalog / "local" / "catalog.json"));
         tw = std::make_unique<TestWorld>();
+        lookups = std::make_unique<globe_test::RecordSceneLookups>();
         InstallWebPump(tw->world());
         EXPECT_TRUE(tw->LoadScene("Earth1.1")) << tw->log().Joined();
         MainManager* mm = MainManager::Instance;
@@ -150,6 +153,8 @@ protected:
     }
 
     std::unique_ptr<TestWorld> tw;
+    // Every lookup the code makes while the scene runs must find its object.
+    std::unique_ptr<globe_test::RecordSceneLookups> lookups;
     std::shared_ptr<WatchingHost> host;
     fs::path scratch;
 };
@@ -158,6 +163,7 @@ TEST_F(GlobeSceneTest, ThePipelineCreatesEveryMarkerInContentOrder) {
     MainManager* mm = Start("globe");
     ASSERT_NE(mm, nullptr);
     ASSERT_TRUE(mm->loadDone) << tw->log().Joined();
+    EXPECT_GT(lookups->recorder().resolvedCount(), 20) << "the recorder saw the scene start";
     const LogCapture& log = tw->log();
     SceneObject* earth = EarthPoints::Instance->gameObject();
     SceneObject* kn = earth->FindChild("Img/KN");
@@ -427,8 +433,10 @@ TEST_F(GlobeSceneTest, OfflineWithAnEmptyCacheEndsAtTheFirstTextureWithTheFailur
     EXPECT_EQ(host->words, (std::vector<std::string>{"SUCCESS", "BACK_VISTAR"}));
 }
 
-// Every path the code looks up under the globe and the scene exists in the scene files.
-TEST_F(GlobeSceneTest, EveryPathTheCodeLooksUpExistsInTheSceneFiles) {
+// What the globe is built from in the scene file, beyond the objects the code looks up (every
+// lookup of a running scene is checked by the fixture's recorder): the components on them, the
+// country shapes, the camera path and the marker templates.
+TEST_F(GlobeSceneTest, TheSceneFileHoldsTheComponentsShapesAndPathTheGlobeIsBuiltFrom) {
     tw = std::make_unique<TestWorld>();
     SceneFileResult scene = SceneLoader::LoadSceneFile(SceneLoader::ScenesFolder() + "/Earth1.1.json");
     ASSERT_TRUE(scene.ok()) << scene.error;
@@ -439,21 +447,11 @@ TEST_F(GlobeSceneTest, EveryPathTheCodeLooksUpExistsInTheSceneFiles) {
     };
     ASSERT_NE(root("MainManager"), nullptr);
     EXPECT_EQ(scene.roots.front()->name, "MainManager") << "created first";
-    for (const char* name : {"AAManager", "EarthWebRequest", "CrossPlatform", "UIMain", "LineManager", "CamOp",
-                             "CanvasDownload", "AudioManager", "Main Camera", "CameraPath", "CM vcam"})
-        EXPECT_NE(root(name), nullptr) << name;
-    ASSERT_NE(root("Lights"), nullptr);
-    EXPECT_NE(root("Lights")->FindChild("ModelLight"), nullptr);
-    EXPECT_NE(root("Lights")->FindChild("EarthLight"), nullptr);
     SceneObject* globe = root("Earth") ? root("Earth")->FindChild("Earth") : nullptr;
     ASSERT_NE(globe, nullptr);
     EXPECT_NE(globe->GetComponent<EarthPoints>(), nullptr);
     EXPECT_NE(globe->GetComponent<MeshRenderer>(), nullptr);
     EXPECT_NE(globe->GetComponent<HighlightEffect>(), nullptr);
-    for (const char* path : {"Trees", "Trees/shu/riben/树松2", "Text", "Text/beibingyang/Text (LBL)", "Text (1)/Others",
-                             "Text (1)/Others/baimuda/Text (LBL)", "EarthOther", "Img", "Img/KN", "Img/SC", "Gjxq",
-                             "Gjxq/zhongguo", "EarthNight", "EarthLine", "Line", "moon", "myLocation"})
-        EXPECT_NE(globe->FindChild(path), nullptr) << path;
     EXPECT_NE(globe->FindChild("Text/beibingyang/Text (LBL)")->GetComponent<TextMesh>(), nullptr);
     EXPECT_NE(globe->FindChild("Text (1)/Others/baimuda/Text (LBL)")->GetComponent<TextMesh>(), nullptr);
     EXPECT_NE(globe->FindChild("Trees/shu/riben/树松2")->GetComponent<SpriteRenderer>(), nullptr);
@@ -472,10 +470,8 @@ TEST_F(GlobeSceneTest, EveryPathTheCodeLooksUpExistsInTheSceneFiles) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->MaxPos(), 10.0f);
     EXPECT_GT(path->waypoints.front().magnitude(), path->waypoints.back().magnitude());
-    // The download screen's objects.
-    SceneObject* cd = root("CanvasDownload");
-    for (const char* path : {"bar", "text1", "text2", "bg1", "mask1"}) EXPECT_NE(cd->FindChild(path), nullptr) << path;
-    EXPECT_FALSE(cd->FindChild("mask1")->activeSelf());
+    // The download screen starts without its failure mask.
+    EXPECT_FALSE(root("CanvasDownload")->FindChild("mask1")->activeSelf());
     // The marker templates.
     for (const char* name : {"spriteTemplate", "spriteCountryTemplate", "spriteGifTemplate"}) {
         std::string error;

@@ -24,6 +24,7 @@
 #include "engine/core/Time.h"
 #include "engine/net/WebClient.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/SceneLookups.h"
 
 using namespace engine;
 
@@ -173,6 +174,7 @@ protected:
 
 TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
     TestWorld tw;
+    globe_test::RecordSceneLookups lookups;
     Application::targetFrameRate = -1;
     ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
     MainManager* mm = MainManager::Instance;
@@ -215,6 +217,7 @@ TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
 
 TEST_F(MainManagerTest, WithNoServiceEveryDocumentComesFromItsConfigurationText) {
     TestWorld tw;
+    globe_test::RecordSceneLookups lookups;
     // A port nothing listens on: every request is refused.
     ViewSettings::Current().contentBase = [] {
         ContentServer closed;
@@ -263,6 +266,7 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         Assets::Reset();
         TestWorld tw;
         ViewSettings::Current().contentBase = server.Base();
+        globe_test::RecordSceneLookups lookups;
         MainManager* mm = RunConfiguration(tw);
         ASSERT_NE(mm, nullptr);
         std::array<bool, 5> fromService = FromService(*mm);
@@ -322,6 +326,7 @@ TEST_F(MainManagerTest, TheGlobeHelpersFindCountriesInTheLiveControllersKnowledg
 
 TEST_F(MainManagerTest, ReleaseHandleReleasesEveryHandleOnce) {
     TestWorld tw;
+    globe_test::RecordSceneLookups lookups;
     MainManager* mm = RunConfiguration(tw);
     ASSERT_NE(mm, nullptr);
     // Another holder of the same text keeps it referenced across both releases.

@@ -1,12 +1,14 @@
 // The remote variant of the packaged catalog: data/catalog/catalog_remote.json lists the globe
-// textures' bundle as remote, and data/catalog/remote is the folder a content server hands out
-// for it. Served by a real HTTP server on 127.0.0.1, the start's first texture downloads with
-// its byte count, lands in the cache and decodes; everything else still loads offline.
+// textures' bundle as remote, and data/catalog/remote holds the remote catalog's own files; the
+// bundle itself is the packaged one, served from data/catalog. Served by a real HTTP server on
+// 127.0.0.1, the start's first texture downloads with its byte count, lands in the cache and
+// decodes; everything else still loads offline.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <thread>
 
 #include "app/assets/AssetKeys.h"
@@ -24,9 +26,10 @@ const fs::path kCatalog = fs::path(GLOBE_TEST_DATA_DIR) / "catalog";
 
 class CatalogServer {
 public:
-    explicit CatalogServer(const fs::path& folder) {
+    // A file is served from the first folder that has it, as the content service does.
+    explicit CatalogServer(std::initializer_list<fs::path> folders) {
         _server.set_keep_alive_max_count(1);
-        _server.set_mount_point("/catalog", folder.string());
+        for (const fs::path& f : folders) _server.set_mount_point("/catalog", f.string());
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         for (int i = 0; i < 2000 && !_server.is_running(); ++i)
@@ -65,10 +68,11 @@ TEST_F(RemoteVariant, TheGlobeTexturesDownloadAndTheRestIsLocal) {
     ASSERT_NE(key, nullptr);
     const CatalogBundle* bundle = catalog.FindBundle(key->bundle);
     ASSERT_TRUE(bundle->remote);
-    EXPECT_EQ(int64_t(fs::file_size(kCatalog / "remote" / bundle->file)), bundle->size);
+    EXPECT_EQ(int64_t(fs::file_size(kCatalog / bundle->file)), bundle->size);
+    EXPECT_FALSE(fs::exists(kCatalog / "remote" / bundle->file)) << "one committed copy of the bundle";
     EXPECT_FALSE(catalog.FindBundle(catalog.FindKey(AssetKeys::saCountry)->bundle)->remote);
 
-    CatalogServer server(kCatalog / "remote");
+    CatalogServer server({kCatalog / "remote", kCatalog});
     Assets::SetRemoteAddress(server.Base());
 
     auto size = Assets::GetDownloadSizeAsync({AssetKeys::EarthMainTex, AssetKeys::EarthNight});

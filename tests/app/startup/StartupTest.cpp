@@ -8,6 +8,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/SceneLookups.h"
 
 using namespace engine;
 
@@ -19,6 +20,7 @@ struct StartupTest : ::testing::Test {
 
 TEST_F(StartupTest, SplashLogsItsStagesAndHandsOverAfterOneTenthOfASecond) {
     TestWorld tw;
+    globe_test::RecordSceneLookups lookups;
     ASSERT_TRUE(tw.LoadScene("Splash")) << tw.log().Joined();
     int64_t loadedAt = -1;
     SceneManager::AddSceneLoadedListener([&](const std::string& name) {
@@ -47,6 +49,7 @@ TEST_F(StartupTest, SplashLogsItsStagesAndHandsOverAfterOneTenthOfASecond) {
     EXPECT_EQ(loadedAt, 6) << "enabled at load, 0.1 s of 1/60 s frames later the globe scene follows";
     EXPECT_EQ(SceneManager::GetActiveSceneName(), "Earth1.1");
     EXPECT_NE(MainManager::Instance, nullptr);
+    engine::OptionalLookup gone;  // the splash scene's object is meant to be gone
     EXPECT_EQ(SceneObject::Find("SplashSceneScript"), nullptr);
 }
 
