@@ -78,11 +78,11 @@ public:
     // True as soon as `condition` holds (checked before the first frame and after each);
     // false when `maxFrames` frames ran out first or the program ended.
     bool WaitUntil(const std::function<bool()>& condition, int maxFrames);
-    // The current picture: the scene and the UI drawn now and read back. Fails when there is
-    // no GL context (a null renderer draws no pixels).
-    CaptureResult Capture();
+    // The current picture: the scene and the UI drawn now by the live render pipeline and
+    // read back. Fails when there is no GL context (a null renderer draws no pixels).
+    static CaptureResult Capture();
     // Capture() written to a PNG file (its folder is created).
-    ActionResult Screenshot(const std::string& path);
+    static ActionResult Screenshot(const std::string& path);
 
     // Where a UI element or an object would be tapped, with the same checks as the taps.
     ActionResult Locate(std::string_view path, Vector2& screenPoint);
