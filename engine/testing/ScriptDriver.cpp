@@ -20,6 +20,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
@@ -191,6 +192,10 @@ ActionResult ScriptDriver::LocateObject(SceneObject& o, Vector2& screenPoint) {
     if (!EventSystem::current()) return ActionResult::Fail("cannot be tapped: there is no event system");
     // The centre, or the centre of the part on the screen when the centre is off it.
     const Vector2 p = screen.Contains(r.center()) ? r.center() : shown.center();
+    for (SceneObject* q = o.parent(); q; q = q->parent())
+        if (auto* m = q->GetComponent<Mask>();
+            m && m->enabled() && m->rectTransform() && !m->rectTransform()->GetWorldRect().Contains(p))
+            return ActionResult::Fail("is out of sight: the mask on " + PathOf(*q) + " clips it away");
     std::vector<RaycastResult> hits;
     EventSystem::RaycastAll(&_world, p, hits);
     if (hits.empty()) {

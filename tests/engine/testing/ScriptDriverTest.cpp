@@ -100,6 +100,12 @@ TEST_F(Taps, WhatAPersonCouldNotTapFailsWithTheReason) {
         {"button disabled", [this] { button->interactable = false; }, "is not interactable (Canvas/panel/btn"},
         {"taps pass through", [this] { panel->AddComponent<CanvasGroup>()->blocksRaycasts = false; },
          "the canvas group on Canvas/panel lets them through"},
+        {"clipped",
+         [this] {
+             panel->AddComponent<Mask>();
+             RectTransform::Of(panel)->SetAnchors({0, 0}, {0.4f, 1});
+         },
+         "is out of sight: the mask on Canvas/panel clips it away"},
         {"covered",
          [this] {
              MakeAt("cover", nullptr, {960, 540}, {400, 400})->gameObject()->AddComponent<UIImage>();
