@@ -356,6 +356,11 @@ ActionResult ScriptDriver::Scroll(Vector2 point, float notches) {
 }
 
 ActionResult ScriptDriver::Type(std::string_view text) {
+    // Typed text goes to the focused field; with none, the keys would vanish without a trace.
+    EventSystem* events = EventSystem::current();
+    if (!events || !events->currentSelectedGameObject())
+        return ActionResult::Fail("nothing takes the text \"" + std::string(text) +
+                                  "\": no field is focused (tap one first)");
     Input::FeedText(text);
     Frame();
     return Finish("the typing");

@@ -70,7 +70,8 @@ public:
     // The mouse moved to the point (one frame), then the wheel turned by `notches` (positive
     // away from the user) in the next.
     ActionResult Scroll(Vector2 point, float notches);
-    // Typed text (UTF-8), as a keyboard or an input method commits it, in one frame.
+    // Typed text (UTF-8), as a keyboard or an input method commits it, in one frame, to the
+    // focused field; fails when no field is focused.
     ActionResult Type(std::string_view text);
     ActionResult WaitFrames(int frames);
     // Frames until at least `seconds` of unscaled time went by (at least one frame).

@@ -260,6 +260,7 @@ TEST_F(Taps, ScriptsRunLineByLineAndStopAtTheFirstFailureNamingIt) {
         {"drag 10 10 50\n", 1, "expects drag X1 Y1 X2 Y2 SECONDS", 0},
         {"tap-world 30 120\n", 1, "no globe", 0},
         {"screenshot shot.png\n", 1, "there is no GL context", 0},
+        {"type 你好\n", 1, "nothing takes the text \"你好\": no field is focused", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
