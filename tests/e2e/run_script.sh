@@ -10,7 +10,9 @@ part=${5:-}
 [ $# -ge 5 ] && shift 5 || shift 4
 
 rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 2
-"$player" --headless --fast --scene Earth1.1 --data-dir "$folder/writable" --script "$script" >out.log 2>err.log
+# Paced to real time (no --fast): the script's waits then also give the pictures that decode
+# on worker threads their time, however fast the frames are.
+"$player" --headless --scene Earth1.1 --data-dir "$folder/writable" --script "$script" >out.log 2>err.log
 status=$?
 fail() {
     echo "FAIL: $*"
