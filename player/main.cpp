@@ -1,5 +1,7 @@
 // The desktop player: stands in for the host app on Linux. It opens a window with a GL ES 3
 // context (or draws offscreen with --headless), loads the first scene and runs the frame loop.
+// With --script FILE the loop's frames run the file's commands instead (player/ScriptRunner),
+// and the run ends with the script.
 //
 // Idle rule: a frame whose picture would not change is not drawn (the render pipeline
 // compares what shows with the last drawn frame). When the last frame drew nothing, no
