@@ -1,5 +1,7 @@
 // The desktop player: stands in for the host app on Linux. It opens a window with a GL ES 3
 // context (or draws offscreen with --headless), loads the first scene and runs the frame loop.
+// With --script FILE the loop's frames run the file's commands instead (player/ScriptRunner),
+// and the run ends with the script.
 //
 // Idle rule: a frame whose picture would not change is not drawn (the render pipeline
 // compares what shows with the last drawn frame). When the last frame drew nothing, no
@@ -40,8 +42,10 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/testing/ScriptDriver.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/UIRenderer.h"
+#include "player/ScriptRunner.h"
 
 using namespace engine;
 
@@ -59,13 +63,14 @@ struct Options {
     std::string dataDir;
     std::string writableDir;
     std::string screenshot;
-    std::string tour;  // folder of the tour's screenshots
+    std::string tour;    // folder of the tour's screenshots
+    std::string script;  // commands to run instead of waiting for a person
 };
 
 void Usage() {
     std::puts(
         "usage: globe [--headless] [--frames N] [--fast] [--scene NAME] [--data DIR] [--data-dir DIR]\n"
-        "             [--fullscreen] [--size WxH] [--screenshot FILE.png] [--tour DIR]\n"
+        "             [--fullscreen] [--size WxH] [--screenshot FILE.png] [--tour DIR] [--script FILE]\n"
         "  --headless         draw offscreen, without a window\n"
         "  --frames N         run N frames, then exit\n"
         "  --fast             do not pace frames to real time (headless runs)\n"
@@ -75,6 +80,13 @@ void Usage() {
         "  --screenshot FILE  after the frames, draw the scene once more and save it as a PNG\n"
         "  --tour DIR         the globe scene's tour: download screen, spinning globe, a drag, two\n"
         "                     zooms and back; a PNG of each stage into DIR, then exit\n"
+        "  --script FILE      run the commands in FILE, one a line, then exit (window or headless):\n"
+        "                       tap PATH | tap X Y, tap-text TEXT, tap-world LAT LNG,\n"
+        "                       drag X1 Y1 X2 Y2 SECONDS, wheel N [X Y], type TEXT, wait SECONDS,\n"
+        "                       screenshot FILE.png, quit; blank lines and # comments are skipped.\n"
+        "                     Points are pixels from the lower-left corner. Exit status 0 at the end\n"
+        "                     or quit; 1 with an error line (file, line, command, target) when a\n"
+        "                     command's target is not found or not visible, or it is unknown\n"
         "Settings (flags override the settings file):\n"
         "  --config FILE      settings file (default: globe.json beside the data folder)\n"
         "  --fullscreen       full screen window (F11 toggles); \"fullScreen\" in the file\n"
@@ -117,6 +129,8 @@ bool Parse(int argc, char** argv, Options& o) {
             if (!value(o.screenshot)) return false;
         } else if (a == "--tour") {
             if (!value(o.tour)) return false;
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
         } else if (a == "--scene") {
             if (!value(o.scene)) return false;
         } else if (a == "--data") {
@@ -131,6 +145,10 @@ bool Parse(int argc, char** argv, Options& o) {
             Usage();
             return false;
         }
+    }
+    if (!o.script.empty() && (!o.tour.empty() || o.frames >= 0)) {
+        std::fprintf(stderr, "globe: --script runs to the script's end; it takes neither --frames nor --tour\n");
+        return false;
     }
     return true;
 }
@@ -202,25 +220,11 @@ bool MeshOfRenderer(const SceneObject& obj, std::vector<Vector3>& positions, std
     return true;
 }
 
-int SaveScreenshot(RenderPipeline& pipeline, const std::string& path) {
-    if (!pipeline.isGL()) {
-        Log::Error("screenshot not taken: there is no GL context, nothing is drawn");
+int SaveScreenshot(const std::string& path) {
+    if (ActionResult r = ScriptDriver::Screenshot(path); !r) {
+        Log::Error("screenshot not taken: " + r.error);
         return 1;
     }
-    pipeline.Invalidate();
-    pipeline.Frame();
-    UIRenderer::Shared().DrawCurrentWorld(pipeline);
-    Image img;
-    std::string err;
-    if (!pipeline.ReadScreen(img)) {
-        Log::Error("screenshot not taken: the picture could not be read back");
-        return 1;
-    }
-    if (!img.SavePng(path, err)) {
-        Log::Error("screenshot not saved: " + err);
-        return 1;
-    }
-    Log::Info("screenshot saved: " + path + " (" + std::to_string(img.width) + "x" + std::to_string(img.height) + ")");
     return 0;
 }
 // The tour of the globe scene: what a child sees in the first seconds, one picture per stage.
@@ -245,12 +249,12 @@ constexpr TourStage kTour[] = {
 };
 constexpr long kTourEnd = 481;
 
-bool RunTourStage(long frame, RenderPipeline& pipeline, const std::string& dir) {
+bool RunTourStage(long frame, const std::string& dir) {
     for (const TourStage& s : kTour) {
         if (s.frame != frame) continue;
         if (s.shot) {
             std::string path = dir + "/" + s.shot;
-            if (SaveScreenshot(pipeline, path) != 0) return false;
+            if (SaveScreenshot(path) != 0) return false;
         }
         if (s.pathPos >= 0 && CamOp::Intance) CamOp::Intance->ChangePathPos(s.pathPos, 1.0f);
         if (s.dragPixels != 0 && CamOp::Intance) {
@@ -319,9 +323,9 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(opt.tour, ec);
             if (opt.frames < 0 || opt.frames > kTourEnd) opt.frames = kTourEnd;
         }
-        for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !g_stop && !Application::quitRequested;
-             ++frame) {
-            if (!opt.tour.empty() && !RunTourStage(frame, *pipeline, opt.tour)) code = 1;
+        // One frame of the window loop. `mayIdle`: sleep while nothing is due, as a person's
+        // player does; a script never waits for input that only it can give.
+        auto runFrame = [&](bool mayIdle) {
             bool input = false;
             if (events) {
                 SDL_Event e;
@@ -335,7 +339,7 @@ int main(int argc, char** argv) {
 
             // Sleep until the next input or the next routine or timer that is due.
             double wake = world.routines().SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);
-            if (!opt.headless && !pipeline->lastFrameDrawn() && !input && wake > 1.0 / 60.0 &&
+            if (mayIdle && !opt.headless && !pipeline->lastFrameDrawn() && !input && wake > 1.0 / 60.0 &&
                 TweenManager::Default().ActiveCount() == 0 && !SceneManager::HasPendingLoad() &&
                 !WebClient::Default().HasActive()) {
                 SDL_WaitEventTimeout(nullptr, int(std::min(250.0, wake * 1000.0)));
@@ -348,8 +352,27 @@ int main(int argc, char** argv) {
                 if (next < t) next = t;  // never try to catch up on frames already lost
                 std::this_thread::sleep_until(next);
             }
+        };
+        if (!opt.script.empty()) {
+            // The script's frames are the player's frames; closing the window or a quit from
+            // the view ends them.
+            ScriptDriver driver(world, [&] {
+                if (g_stop || Application::quitRequested) return false;
+                runFrame(false);
+                return true;
+            });
+            code = RunScriptFile(opt.script, driver);
+        } else {
+            for (long frame = 0; (opt.frames < 0 || frame < opt.frames) && !g_stop && !Application::quitRequested;
+                 ++frame) {
+                if (!opt.tour.empty() && !RunTourStage(frame, opt.tour)) code = 1;
+                runFrame(true);
+            }
         }
-        if (!opt.screenshot.empty()) code = SaveScreenshot(*pipeline, opt.screenshot);
+        if (!opt.screenshot.empty()) {
+            const int shot = SaveScreenshot(opt.screenshot);
+            if (code == 0) code = shot;
+        }
         world.DestroyAllRoots();
     }
     pipeline.reset();

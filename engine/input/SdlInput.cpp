@@ -184,6 +184,11 @@ void SdlInput::SetWindowSize(int pointsWidth, int pointsHeight, int pixelsWidth,
     St().fallback = WindowSize{pointsWidth, pointsHeight, pixelsWidth, pixelsHeight};
 }
 
+void SdlInput::FeedWheel(float x, float y) {
+    Input::FeedScroll(Vector2(x, y));
+    if (wheelAsPinch && y != 0.0f && wheelPinchStep > 0.0f) Input::FeedPinch(std::pow(wheelPinchStep, y));
+}
+
 void SdlInput::Reset() {
     WindowSize keep = St().fallback;
     St() = SdlState{};
@@ -241,8 +246,7 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
                 x = -x;
                 y = -y;
             }
-            Input::FeedScroll(Vector2(x, y));
-            if (wheelAsPinch && y != 0.0f && wheelPinchStep > 0.0f) Input::FeedPinch(std::pow(wheelPinchStep, y));
+            FeedWheel(x, y);
             return true;
         }
 

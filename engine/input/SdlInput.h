@@ -21,6 +21,10 @@ public:
 
     // Returns true when the event was input and has been fed.
     static bool HandleEvent(const SDL_Event& event);
+    // Wheel notches (y away from the user) fed as the desktop turns them into input: the
+    // scroll delta, and the pinch when wheelAsPinch. Scripted wheels go through here too, so
+    // a replayed wheel zooms exactly as a real one.
+    static void FeedWheel(float x, float y);
 
     // The size used to turn window coordinates into pixels (y flipped) when the event's window
     // cannot be asked: points are SDL's window units, pixels the drawable's.

@@ -51,6 +51,15 @@ bool TestWorld::RunUntil(const std::function<bool()>& done, int maxFrames, float
 
 bool TestWorld::LoadScene(const std::string& name) { return SceneManager::LoadSceneImmediate(name); }
 
+ScriptDriver& TestWorld::driver() {
+    if (!_driver)
+        _driver = std::make_unique<ScriptDriver>(*_world, [this] {
+            _world->Frame(kFrame);
+            return true;
+        });
+    return *_driver;
+}
+
 void TestWorld::PressKey(KeyCode key) {
     Input::FeedKey(key, true);
     // Released before the frame after next, so the key is "down" in exactly one frame.

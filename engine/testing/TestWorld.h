@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/testing/ScriptDriver.h"
 
 namespace engine {
 
@@ -38,10 +39,37 @@ public:
 
     static std::string PackagedDataDir();
 
+    // ---- interaction, the way a person uses the screen ----
+    // Every call feeds the real input feed and runs real frames (see ScriptDriver); a target
+    // that cannot be seen or reached fails with a reason naming it and nothing is fed. Check
+    // results with EXPECT_TRUE(Succeeded(...)) from tests/support/Interaction.h.
+    ActionResult Tap(Vector2 screenPoint) { return driver().Tap(screenPoint); }
+    ActionResult Tap(std::string_view path) { return driver().Tap(path); }
+    ActionResult TapText(std::string_view text) { return driver().TapText(text); }
+    ActionResult TapWorld(Vector3 worldPosition) { return driver().TapWorld(worldPosition); }
+    ActionResult Drag(Vector2 from, Vector2 to, int frames) { return driver().Drag(from, to, frames); }
+    ActionResult Pinch(Vector2 centre, float startDistance, float endDistance, int frames) {
+        return driver().Pinch(centre, startDistance, endDistance, frames);
+    }
+    ActionResult Scroll(Vector2 point, float notches) { return driver().Scroll(point, notches); }
+    ActionResult Type(std::string_view text) { return driver().Type(text); }
+    ActionResult WaitFrames(int frames) { return driver().WaitFrames(frames); }
+    bool WaitUntil(const std::function<bool()>& condition, int maxFrames) {
+        return driver().WaitUntil(condition, maxFrames);
+    }
+    CaptureResult Capture() { return driver().Capture(); }
+    // The player's script language, run on this world's frames.
+    ScriptDriver::ScriptOutcome RunScript(std::string_view text, const ScriptDriver::ScriptHooks& hooks = {}) {
+        return driver().RunScript(text, hooks);
+    }
+    // Made on first use; its frames are this world's fixed frames.
+    ScriptDriver& driver();
+
 private:
     LogCapture _log;
     std::unique_ptr<World> _world;
     std::shared_ptr<AudioEngine> _audio;
+    std::unique_ptr<ScriptDriver> _driver;
 };
 
 }  // namespace engine

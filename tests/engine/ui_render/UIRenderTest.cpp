@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIComponents.h"
 #include "engine/ui/UIRenderer.h"
+#include "tests/support/Interaction.h"
 
 using namespace engine;
 
@@ -229,11 +230,11 @@ TEST(UIGallery, DrawsTheGalleryScene) {
     auto pipeline = RenderPipeline::Create(Gl());
     ASSERT_TRUE(tw.LoadScene("UIGallery"));
     tw.Step(3);
-    pipeline->Invalidate();
-    pipeline->Frame();
-    UIRenderer::Shared().DrawCurrentWorld(*pipeline);
-    Image shot;
-    ASSERT_TRUE(pipeline->ReadScreen(shot));
+    CaptureResult captured = tw.Capture();
+    ASSERT_TRUE(Succeeded(captured));
+    const Image& shot = captured.image;
+    ASSERT_EQ(shot.width, 1920);
+    ASSERT_EQ(shot.height, 1080);
     std::string err;
     const std::string out = std::string(GLOBE_TEST_BINARY_DIR) + "/ui_gallery.png";
     EXPECT_TRUE(shot.SavePng(out, err)) << err;
