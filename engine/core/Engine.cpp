@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include "engine/core/Time.h"
 
 namespace engine {
 namespace {
@@ -17,9 +18,35 @@ ImplicitEngine& Implicit() {
     return holder;
 }
 
+std::vector<std::unique_ptr<detail::ScopedStatic>>& ScopedStatics() {
+    static std::vector<std::unique_ptr<detail::ScopedStatic>> list;
+    return list;
+}
+
+// The frame clock and the application switches are the core's own.
+[[maybe_unused]] const bool kClockScoped =
+    EngineScoped(Time::deltaTime) && EngineScoped(Time::unscaledDeltaTime) && EngineScoped(Time::smoothDeltaTime) &&
+    EngineScoped(Time::timeScale) && EngineScoped(Time::frameCount) && EngineScoped(Time::time) &&
+    EngineScoped(Time::unscaledTime) && EngineScoped(Time::maximumDeltaTime) &&
+    EngineScoped(Application::targetFrameRate) && EngineScoped(Application::isHeadless) &&
+    EngineScoped(Application::quitRequested);
+
 }  // namespace
 
-Engine::Engine() : _previous(g_live) { g_live = this; }
+namespace detail {
+void RegisterScopedStatic(std::unique_ptr<ScopedStatic> s) {
+    ScopedStatics().push_back(std::move(s));
+}
+}  // namespace detail
+
+Engine::Engine() : _previous(g_live) {
+    g_live = this;
+    _savedStatics.reserve(ScopedStatics().size());
+    for (auto& s : ScopedStatics()) {
+        _savedStatics.push_back(s->Save());
+        s->Start();
+    }
+}
 
 Engine::~Engine() {
     _shuttingDown = true;
@@ -30,6 +57,8 @@ Engine::~Engine() {
         _slots.pop_back();
         s.destroy(s.ptr);
     }
+    auto& statics = ScopedStatics();
+    for (size_t i = 0; i < _savedStatics.size() && i < statics.size(); ++i) statics[i]->Restore(_savedStatics[i].get());
     if (g_live == this) g_live = _previous;
 }
 

@@ -1,7 +1,6 @@
 #include "engine/testing/TestWorld.h"
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/Time.h"
 #include "engine/input/Gestures.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
@@ -17,7 +16,6 @@ std::string TestWorld::PackagedDataDir() { return GLOBE_PACKAGED_DATA_DIR; }
 
 TestWorld::TestWorld(std::string dataDir) {
     if (dataDir.empty()) dataDir = PackagedDataDir();
-    Time::Reset();
     Input::Reset();
     SceneManager::Reset();
     TweenManager::Default().KillAll(false);
