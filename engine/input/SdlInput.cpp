@@ -5,9 +5,16 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 
 namespace engine {
+
+namespace {
+[[maybe_unused]] const bool kSwitchesScoped = EngineScoped(SdlInput::mouseAsTouch) &&
+                                              EngineScoped(SdlInput::wheelAsPinch) &&
+                                              EngineScoped(SdlInput::wheelPinchStep);
+}  // namespace
 namespace {
 
 struct WindowSize {
@@ -30,8 +37,7 @@ struct SdlState {
 };
 
 SdlState& St() {
-    static SdlState s;
-    return s;
+    return Engine::Current().Service<SdlState>();
 }
 
 WindowSize SizeOf(Uint32 windowId) {
@@ -182,12 +188,6 @@ void ReleaseMouseTouch(bool cancel, Vector2 at, bool hasPosition) {
 void SdlInput::SetWindowSize(int pointsWidth, int pointsHeight, int pixelsWidth, int pixelsHeight) {
     if (pointsWidth <= 0 || pointsHeight <= 0 || pixelsWidth <= 0 || pixelsHeight <= 0) return;
     St().fallback = WindowSize{pointsWidth, pointsHeight, pixelsWidth, pixelsHeight};
-}
-
-void SdlInput::Reset() {
-    WindowSize keep = St().fallback;
-    St() = SdlState{};
-    St().fallback = keep;
 }
 
 bool SdlInput::HandleEvent(const SDL_Event& e) {

@@ -16,8 +16,6 @@ std::string TestWorld::PackagedDataDir() { return GLOBE_PACKAGED_DATA_DIR; }
 
 TestWorld::TestWorld(std::string dataDir) {
     if (dataDir.empty()) dataDir = PackagedDataDir();
-    Input::Reset();
-    SceneManager::Reset();
     TweenManager::Default().KillAll(false);
     SceneLoader::SetFolders(dataDir + "/scenes", dataDir + "/templates");
     _world = std::make_unique<World>();
@@ -30,9 +28,7 @@ TestWorld::TestWorld(std::string dataDir) {
 TestWorld::~TestWorld() {
     _world.reset();
     TweenManager::Default().KillAll(false);
-    SceneManager::Reset();
     Gestures::Reset();
-    Input::Reset();
 }
 
 void TestWorld::Step(int frames, float dt) {
