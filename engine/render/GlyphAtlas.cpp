@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
 GlyphAtlas::GlyphAtlas(int size) : _size(size) {
@@ -14,9 +16,14 @@ GlyphAtlas::GlyphAtlas(int size) : _size(size) {
     _texture->keepPixels = true;
 }
 
+namespace {
+struct SharedAtlas {
+    GlyphAtlas atlas;
+};
+}  // namespace
+
 GlyphAtlas& GlyphAtlas::Shared() {
-    static GlyphAtlas atlas;
-    return atlas;
+    return Engine::Current().Service<SharedAtlas>().atlas;
 }
 
 void GlyphAtlas::Clear() {

@@ -53,7 +53,7 @@ public:
     // On the context's GL, or the null device when it has none.
     static std::unique_ptr<RenderPipeline> Create(GraphicsContext& context);
     static std::unique_ptr<RenderPipeline> CreateNull();
-    // The live pipeline (the last one made), or null.
+    // The current engine's live pipeline (the last one made), or null.
     static RenderPipeline* Instance();
 
     // Adds the Render-phase hook that calls Frame(). Safe if the pipeline dies first.
@@ -100,6 +100,7 @@ private:
     void DrawOverlay();
 
     std::unique_ptr<RenderDevice> _device;
+    std::shared_ptr<Material> _overlayMaterial;  // declared after the device: ends before it
     std::vector<std::shared_ptr<RenderFeature>> _features;
     RenderStats _stats;
     uint64_t _lastSignature = 0;

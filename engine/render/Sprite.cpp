@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/scene/Json.h"
@@ -177,8 +178,7 @@ struct Registry {
     std::function<std::shared_ptr<SpriteAtlas>(const std::string&)> loader;
 };
 Registry& Reg() {
-    static Registry r;
-    return r;
+    return Engine::Current().Service<Registry>();
 }
 }  // namespace
 

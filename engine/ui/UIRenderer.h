@@ -21,8 +21,9 @@ class RenderPipeline;
 
 class UIRenderer : public UIRenderBackend {
 public:
+    // The current engine's renderer.
     static UIRenderer& Shared();
-    // Makes Shared() the canvas backend.
+    // Makes Shared() the canvas backend of the current engine.
     static void Install();
 
     void Draw(const std::vector<const Canvas*>& canvases, bool changed) override;
