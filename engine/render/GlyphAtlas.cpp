@@ -17,8 +17,11 @@ GlyphAtlas::GlyphAtlas(int size) : _size(size) {
 }
 
 namespace {
+// The engine's atlas. Its pixels stay on the CPU side, so when the device ends only the GPU
+// copy goes, and the next device uploads the same glyphs again.
 struct SharedAtlas {
     GlyphAtlas atlas;
+    GpuCacheEntry gpu{[this] { ReleaseGpuSlot(GpuKind::Texture, atlas.texture()->gpu); }};
 };
 }  // namespace
 

@@ -133,6 +133,10 @@ namespace {
 struct MaterialCache {
     std::map<std::string, std::shared_ptr<Material>> files;
     std::shared_ptr<Material> sprite, text, line, mesh;
+    GpuCacheEntry gpu{[this] {
+        files.clear();
+        sprite = text = line = mesh = nullptr;
+    }};
 };
 
 MaterialCache& Cache() {

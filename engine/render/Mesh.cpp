@@ -140,6 +140,7 @@ std::shared_ptr<Mesh> Mesh::CreateCube(float size) {
 namespace {
 struct BuiltinMeshes {
     std::map<std::string, std::shared_ptr<Mesh>, std::less<>> meshes;
+    GpuCacheEntry gpu{[this] { meshes.clear(); }};
 };
 }  // namespace
 

@@ -226,6 +226,7 @@ std::shared_ptr<ModelAsset> Convert(const tinygltf::Model& gm, const std::string
 
 struct ModelCache {
     std::map<std::string, std::shared_ptr<ModelAsset>> models;
+    GpuCacheEntry gpu{[this] { models.clear(); }};
 };
 
 std::map<std::string, std::shared_ptr<ModelAsset>>& Cache() {

@@ -69,4 +69,29 @@ void ReleaseGpuSlot(GpuKind kind, GpuSlot& slot) {
     slot.uploaded = 0;
 }
 
+GpuCaches& GpuCaches::Of() {
+    return Engine::Current().Service<GpuCaches>();
+}
+
+int GpuCaches::Add(Drop drop) {
+    _caches.emplace_back(_nextId, std::move(drop));
+    return _nextId++;
+}
+
+void GpuCaches::Remove(int id) {
+    std::erase_if(_caches, [id](const auto& c) { return c.first == id; });
+}
+
+void GpuCaches::DropAll() {
+    // A drop may end objects whose destructors reach other caches; work on a copy.
+    auto caches = _caches;
+    for (auto& [id, drop] : caches) drop();
+}
+
+GpuCacheEntry::GpuCacheEntry(GpuCaches::Drop drop) : _owner(&GpuCaches::Of()), _id(_owner->Add(std::move(drop))) {}
+
+GpuCacheEntry::~GpuCacheEntry() {
+    _owner->Remove(_id);
+}
+
 }  // namespace engine

@@ -147,6 +147,12 @@ RenderPipeline::RenderPipeline(std::unique_ptr<RenderDevice> device) : _device(s
 
 RenderPipeline::~RenderPipeline() {
     if (CurrentPipeline* c = FindCurrent(); c && c->pipeline == this) c->pipeline = nullptr;
+    // What only the engine's caches hold is freed while this device and its context still
+    // exist; the device deletes it as it ends.
+    _overlayMaterial.reset();
+    if (Engine* e = Engine::Live())
+        if (GpuCaches* caches = e->FindService<GpuCaches>()) caches->DropAll();
+    _device.reset();
 }
 
 std::unique_ptr<RenderPipeline> RenderPipeline::Create(GraphicsContext& context) {

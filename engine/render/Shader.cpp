@@ -15,6 +15,7 @@ namespace {
 struct ShaderCache {
     std::string folder;
     std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders;
+    GpuCacheEntry gpu{[this] { shaders.clear(); }};
 };
 
 ShaderCache& State() {

@@ -133,6 +133,7 @@ namespace {
 // registered the first time a scene names them. Every other atlas comes from the registry.
 struct UIAtlases {
     std::map<std::string, std::shared_ptr<SpriteAtlas>> own;
+    GpuCacheEntry gpu{[this] { own.clear(); }};
 };
 
 std::shared_ptr<Sprite> ResolveUISprite(const SpriteRef& ref) {

@@ -37,6 +37,7 @@ public:
 
 private:
     std::shared_ptr<Material> _material;
+    GpuCacheEntry _gpu{[this] { _material.reset(); }};
     std::vector<BatchVertex> _vertices;
     std::vector<uint32_t> _indices;
     int _drawCalls = 0;
