@@ -4,7 +4,6 @@
 #include "engine/input/Gestures.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/tween/TweenManager.h"
 
 #ifndef GLOBE_PACKAGED_DATA_DIR
 #define GLOBE_PACKAGED_DATA_DIR "data"
@@ -16,7 +15,6 @@ std::string TestWorld::PackagedDataDir() { return GLOBE_PACKAGED_DATA_DIR; }
 
 TestWorld::TestWorld(std::string dataDir) {
     if (dataDir.empty()) dataDir = PackagedDataDir();
-    TweenManager::Default().KillAll(false);
     SceneLoader::SetFolders(dataDir + "/scenes", dataDir + "/templates");
     _world = std::make_unique<World>();
     SceneManager::Install(*_world);
@@ -25,10 +23,10 @@ TestWorld::TestWorld(std::string dataDir) {
     _audio = InstallAudio(*_world, /*nullDevice=*/true);
 }
 
+// The world ends first, while the engine it lived in still runs; the engine ends last, with
+// everything the test left in it.
 TestWorld::~TestWorld() {
     _world.reset();
-    TweenManager::Default().KillAll(false);
-    Gestures::Reset();
 }
 
 void TestWorld::Step(int frames, float dt) {

@@ -23,7 +23,9 @@ protected:
     void SetUp() override {
         RegisterAppComponents();
         saved = engine::DeploymentConfig::Current();
-        engine::Assets::Reset();
+        // The world's engine is fresh; the asset system is set up inside it.
+        tw = std::make_unique<engine::TestWorld>();
+        engine::InstallWebPump(tw->world());
         scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "app-assets-test" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(scratch);
@@ -31,12 +33,9 @@ protected:
         engine::Assets::SetCacheFolder(scratch / "cache");
         engine::Assets::SetRemoteAddress("");
         ASSERT_TRUE(engine::Assets::Initialize(kCatalogs / "app" / "local" / "catalog.json"));
-        tw = std::make_unique<engine::TestWorld>();
-        engine::InstallWebPump(tw->world());
     }
     void TearDown() override {
         tw.reset();
-        engine::Assets::Reset();
         engine::DeploymentConfig::Current() = saved;
     }
 

@@ -59,12 +59,12 @@ protected:
         RegisterAppComponents();
         saved = DeploymentConfig::Current();
         DeploymentConfig::Current().contentBase = "";  // the documents come from the catalog
-        Assets::Reset();
+        tw = std::make_unique<TestWorld>();
+        InstallWebPump(tw->world());
         scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "globe-scene-test" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(scratch);
         Assets::SetCacheFolder(scratch / "cache");
-        Material::ClearCache();
         host = std::make_shared<WatchingHost>();
         HostBridge::Install(host);
         Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -72,16 +72,12 @@ protected:
     void TearDown() override {
         tw.reset();
         HostBridge::Install(nullptr);
-        Network::ClearOverride();
-        Assets::Reset();
         DeploymentConfig::Current() = saved;
     }
 
     // Loads the globe scene on `catalog` and runs until the pipeline has ended either way.
     MainManager* Start(const char* catalog) {
         EXPECT_TRUE(Assets::Initialize(kCatalogs / catalog / "local" / "catalog.json"));
-        tw = std::make_unique<TestWorld>();
-        InstallWebPump(tw->world());
         EXPECT_TRUE(tw->LoadScene("Earth1.1")) << tw->log().Joined();
         MainManager* mm = MainManager::Instance;
         if (!mm) return nullptr;
@@ -276,7 +272,6 @@ TEST_F(GlobeSceneTest, OfflineWithAnEmptyCacheEndsAtTheFirstTextureWithTheFailur
 
 // Every path the code looks up under the globe and the scene exists in the scene files.
 TEST_F(GlobeSceneTest, EveryPathTheCodeLooksUpExistsInTheSceneFiles) {
-    tw = std::make_unique<TestWorld>();
     SceneFileResult scene = SceneLoader::LoadSceneFile(SceneLoader::ScenesFolder() + "/Earth1.1.json");
     ASSERT_TRUE(scene.ok()) << scene.error;
     auto root = [&](const std::string& name) -> SceneObject* {

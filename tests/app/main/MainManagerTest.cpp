@@ -102,20 +102,22 @@ const std::string kServiceDocs[5] = {
     R"({"state": 200, "content": [{"id": 3, "lineName": "服务端路线", "state": 1}]})",
 };
 
+// A test world whose engine keeps this file's asset cache and gives up on a silent service
+// quickly.
+struct MainTestWorld : TestWorld {
+    MainTestWorld() {
+        Assets::SetCacheFolder(std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "main-manager-test-cache");
+        WebClient::Default().SetTimeouts({2.0, 0.4});
+    }
+};
+
 class MainManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAppComponents();
-        Assets::Reset();
-        Assets::SetCacheFolder(std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "main-manager-test-cache");
         saved = DeploymentConfig::Current();
-        WebClient::Default().SetTimeouts({2.0, 0.4});
     }
-    void TearDown() override {
-        DeploymentConfig::Current() = saved;
-        WebClient::Default().SetTimeouts({saved.connectTimeoutSeconds, saved.stallTimeoutSeconds});
-        Assets::Reset();
-    }
+    void TearDown() override { DeploymentConfig::Current() = saved; }
 
     // Loads the globe scene and runs frames until the routes document (the last one) is in.
     MainManager* RunConfiguration(TestWorld& tw) {
@@ -175,7 +177,7 @@ protected:
 };
 
 TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
-    TestWorld tw;
+    MainTestWorld tw;
     Application::targetFrameRate = -1;
     DeploymentConfig::Current().contentBase = "";
     ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
@@ -218,7 +220,7 @@ TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
 }
 
 TEST_F(MainManagerTest, WithNoServiceEveryDocumentComesFromItsConfigurationText) {
-    TestWorld tw;
+    MainTestWorld tw;
     // A port nothing listens on: every request is refused.
     DeploymentConfig::Current().contentBase = [] {
         ContentServer closed;
@@ -265,8 +267,7 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         for (int row = 0; row < 5; ++row) server.Set(kPaths[row], {200, kServiceDocs[row], false});
         server.Set(kPaths[c.row], c.reply);
         DeploymentConfig::Current().contentBase = server.Base();
-        Assets::Reset();
-        TestWorld tw;
+        MainTestWorld tw;
         MainManager* mm = RunConfiguration(tw);
         ASSERT_NE(mm, nullptr);
         std::array<bool, 5> fromService = FromService(*mm);
@@ -290,7 +291,7 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
 }
 
 TEST_F(MainManagerTest, WithoutAWebClientTheConfigurationEndsWithAnErrorLine) {
-    TestWorld tw;
+    MainTestWorld tw;
     SceneObject* obj = tw.world().CreateObject("Main");
     auto* mm = obj->AddComponent<MainManager>();
     RoutineHandle r = mm->StartRoutine(mm->InitConfig());
@@ -302,7 +303,7 @@ TEST_F(MainManagerTest, WithoutAWebClientTheConfigurationEndsWithAnErrorLine) {
 }
 
 TEST_F(MainManagerTest, ReleaseHandleReleasesEveryHandleOnce) {
-    TestWorld tw;
+    MainTestWorld tw;
     DeploymentConfig::Current().contentBase = "";
     MainManager* mm = RunConfiguration(tw);
     ASSERT_NE(mm, nullptr);
