@@ -21,6 +21,7 @@
 #include "app/globe/CamOp.h"
 #include "app/main/MainManager.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -270,9 +271,7 @@ bool RunTourStage(long frame, RenderPipeline& pipeline, const std::string& dir) 
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     Options opt;
     // The deployment flags (--config, --content-base, ...) are taken out first.
     std::string netError;
@@ -365,5 +364,20 @@ int main(int argc, char** argv) {
     }
     pipeline.reset();
     gfx.reset();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // One engine for the whole run, made before anything touches engine state and ended before
+    // main returns, so its services end in their order rather than among the process's statics.
+    // Run ends the render pipeline (which lets the engine's GPU caches go) and then the GL
+    // context before the engine itself ends.
+    int code = 0;
+    {
+        Engine engine;
+        code = Run(argc, argv);
+    }
     return code;
 }
