@@ -6,6 +6,7 @@ namespace engine {
 namespace {
 
 Engine* g_live = nullptr;
+uint64_t g_nextSerial = 1;
 
 // The engine of a program that made none of its own, ended at exit like any static.
 struct ImplicitEngine {
@@ -39,7 +40,7 @@ void RegisterScopedStatic(std::unique_ptr<ScopedStatic> s) {
 }
 }  // namespace detail
 
-Engine::Engine() : _previous(g_live) {
+Engine::Engine() : _serial(g_nextSerial++), _previous(g_live) {
     g_live = this;
     _savedStatics.reserve(ScopedStatics().size());
     for (auto& s : ScopedStatics()) {

@@ -20,9 +20,11 @@
 // What stays process-wide, on purpose: registrations made once in code at static-init time and
 // never changed after (the component registry, the asset kind registry, the EngineScoped list),
 // the log sinks, and the id counters (object ids, device ids stamped into GPU slots, material
-// versions, font ids, the rect layout epoch), which must never repeat across engines.
+// versions, font ids, the rect layout epoch, engine serials), which must never repeat across
+// engines.
 //
 // Everything runs on the main thread; no service is reached from another thread.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,12 +73,19 @@ public:
     // The engine's instance of T, made with T() on first use.
     template <class T>
     T& Service() {
-        if (void* p = FindSlot(Key<T>())) return *static_cast<T*>(p);
-        auto owned = std::make_unique<T>();
-        T* raw = owned.get();
-        AddSlot(Key<T>(), raw, [](void* q) { delete static_cast<T*>(q); });
-        owned.release();
-        return *raw;
+        // Frame-loop code asks for its service often; the last answer for T is remembered by the
+        // engine's serial, which no later engine repeats. Not while tearing down: slots go then.
+        static Memo memo;
+        if (memo.serial == _serial && !_shuttingDown) return *static_cast<T*>(memo.ptr);
+        void* p = FindSlot(Key<T>());
+        if (!p) {
+            auto owned = std::make_unique<T>();
+            p = owned.get();
+            AddSlot(Key<T>(), p, [](void* q) { delete static_cast<T*>(q); });
+            owned.release();
+        }
+        if (!_shuttingDown) memo = {_serial, p};
+        return *static_cast<T*>(p);
     }
 
     // The engine's instance of T if it was made, else null.
@@ -95,6 +104,10 @@ private:
         void* ptr;
         Deleter destroy;
     };
+    struct Memo {
+        uint64_t serial = 0;
+        void* ptr = nullptr;
+    };
 
     template <class T>
     static const void* Key() {
@@ -107,6 +120,7 @@ private:
 
     std::vector<Slot> _slots;  // creation order
     std::vector<std::shared_ptr<void>> _savedStatics;  // the EngineScoped values from before this engine
+    uint64_t _serial;                                  // unique over the process, from 1
     Engine* _previous = nullptr;
     bool _shuttingDown = false;
 };

@@ -57,6 +57,16 @@ TEST(Engine, ServicesBelongToTheEngineThatMadeThemAndTheOuterOneComesBack) {
     EXPECT_EQ(engine::World::Current(), nullptr) << "the inner world was the inner engine's";
 }
 
+// Engines made one after another often sit at the same address; the second must not be handed
+// the first one's (ended) services.
+TEST(Engine, AnEngineMadeAfterAnotherEndedStartsEmpty) {
+    for (int i = 0; i < 3; ++i) {
+        Engine e;
+        EXPECT_EQ(e.Service<Counter>().value, 0) << "engine " << i;
+        e.Service<Counter>().value = 10 + i;
+    }
+}
+
 TEST(Engine, ServicesEndInReverseOrderOfCreation) {
     std::vector<std::string> ends;
     g_ends = &ends;
