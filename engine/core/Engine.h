@@ -21,7 +21,11 @@
 // never changed after (the component registry, the asset kind registry, the EngineScoped list),
 // the log sinks, and the id counters (object ids, device ids stamped into GPU slots, material
 // versions, font ids, the rect layout epoch, engine serials), which must never repeat across
-// engines.
+// engines, and libcurl's one-time global initialisation.
+//
+// GPU objects: caches of objects with GPU copies register with GpuCaches (render/GpuResource.h)
+// and are emptied by the render pipeline before its device ends, so nothing an engine caches
+// outlives the GL context it was made in. Make the pipeline inside the engine it draws for.
 //
 // Everything runs on the main thread; no service is reached from another thread.
 #include <cstdint>
