@@ -51,6 +51,10 @@ Engine::Engine() : _serial(g_nextSerial++), _previous(g_live) {
 
 Engine::~Engine() {
     _shuttingDown = true;
+    // While it ends, this engine is the current one, even if a newer one is still alive (ended
+    // out of order): its services' destructors reach their own engine, not that one.
+    Engine* const live = g_live;
+    g_live = this;
     // Reverse creation order; a destructor that reaches for a service still alive finds it, and
     // one that asks for a service already gone gets a fresh one, ended in turn by this loop.
     while (!_slots.empty()) {
@@ -58,9 +62,22 @@ Engine::~Engine() {
         _slots.pop_back();
         s.destroy(s.ptr);
     }
-    auto& statics = ScopedStatics();
-    for (size_t i = 0; i < _savedStatics.size() && i < statics.size(); ++i) statics[i]->Restore(_savedStatics[i].get());
-    if (g_live == this) g_live = _previous;
+    if (live == this) {
+        auto& statics = ScopedStatics();
+        for (size_t i = 0; i < _savedStatics.size() && i < statics.size(); ++i)
+            statics[i]->Restore(_savedStatics[i].get());
+        g_live = _previous;
+        return;
+    }
+    // Ended out of order: the engine made on top of this one takes its place in the chain and
+    // the values this one saved, and puts them back when it ends itself.
+    for (Engine* e = live; e; e = e->_previous) {
+        if (e->_previous != this) continue;
+        e->_previous = _previous;
+        e->_savedStatics = std::move(_savedStatics);
+        break;
+    }
+    g_live = live;
 }
 
 Engine& Engine::Current() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,26 @@ TEST(Engine, AnEngineMadeAfterAnotherEndedStartsEmpty) {
         EXPECT_EQ(e.Service<Counter>().value, 0) << "engine " << i;
         e.Service<Counter>().value = 10 + i;
     }
+}
+
+// A holder replaced by a new one (`tw = std::make_unique<TestWorld>()`) makes the new engine
+// before it ends the old: the chain stays whole and the outer state still comes back.
+TEST(Engine, AnEngineEndedOutOfOrderLeavesTheOthersWhole) {
+    Engine& outer = Engine::Current();
+    engine::Time::frameCount = 9;
+    auto older = std::make_unique<Engine>();
+    older->Service<Counter>().value = 1;
+    engine::Time::frameCount = 1;
+    auto newer = std::make_unique<Engine>();
+    newer->Service<Counter>().value = 2;
+    engine::Time::frameCount = 2;
+    older.reset();
+    EXPECT_EQ(&Engine::Current(), newer.get());
+    EXPECT_EQ(Engine::Current().Service<Counter>().value, 2);
+    EXPECT_EQ(engine::Time::frameCount, 2) << "the newer engine's clock is left alone";
+    newer.reset();
+    EXPECT_EQ(&Engine::Current(), &outer);
+    EXPECT_EQ(engine::Time::frameCount, 9);
 }
 
 TEST(Engine, ServicesEndInReverseOrderOfCreation) {
