@@ -24,6 +24,7 @@
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -267,9 +268,7 @@ bool RunTourStage(long frame, const std::string& dir) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     Options opt;
     // The view's settings flags (--config, --content-base, --size, ...) are taken out first.
     std::string settingsError;
@@ -377,5 +376,20 @@ int main(int argc, char** argv) {
     }
     pipeline.reset();
     gfx.reset();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // One engine for the whole run, made before anything touches engine state and ended before
+    // main returns, so its services end in their order rather than among the process's statics.
+    // Run ends the render pipeline (which lets the engine's GPU caches go) and then the GL
+    // context before the engine itself ends.
+    int code = 0;
+    {
+        Engine engine;
+        code = Run(argc, argv);
+    }
     return code;
 }

@@ -3,6 +3,9 @@
 // "spriteatlas", "audioclip", "template", "model") with a converter from the entry's bytes to
 // a typed object. Modules register the kinds whose types they own; the catalog itself knows
 // no asset type but text.
+//
+// Lifetime: process-wide, not an engine service. Kinds register once, in code, and never change
+// after; every engine reads the same list.
 #include <cstdint>
 #include <functional>
 #include <memory>

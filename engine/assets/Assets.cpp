@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/assets/Sha256.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/WebClient.h"
@@ -114,11 +115,11 @@ struct System {
     World* hookWorld = nullptr;
     std::weak_ptr<int> hookToken;
     int hookId = 0;
+    bool unloadHook = false;  // UnloadUnusedAssets reaches this system
 };
 
 System& S() {
-    static System s;
-    return s;
+    return Engine::Current().Service<System>();
 }
 
 void Error(const std::string& text) {
@@ -142,9 +143,8 @@ void EnsureHook() {
 }
 
 void EnsureReady() {
-    static bool unloadHook = false;
-    if (!unloadHook) {
-        unloadHook = true;
+    if (!S().unloadHook) {
+        S().unloadHook = true;
         Resources::SetUnloadUnusedAssetsHook([] { Assets::UnloadUnusedAssets(); });
     }
     AssetTypes::RegisterStandardKinds();

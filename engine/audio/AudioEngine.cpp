@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
-AudioEngine* g_current = nullptr;
+// The audio engine the engine's sources play through: the last one initialised.
+struct CurrentAudio {
+    AudioEngine* engine = nullptr;
+};
+
+AudioEngine*& Slot() {
+    return Engine::Current().Service<CurrentAudio>().engine;
 }
+}  // namespace
 
 AudioEngine::AudioEngine() : _mixer(kOutputRate, kMaxVoices) {}
 
@@ -20,7 +28,7 @@ AudioEngine::~AudioEngine() {
 }
 
 AudioEngine* AudioEngine::Current() {
-    return g_current;
+    return Slot();
 }
 
 bool AudioEngine::Init(bool useNullDevice) {
@@ -38,7 +46,7 @@ bool AudioEngine::Init(bool useNullDevice) {
         }
     }
     if (!_device) _device = std::make_unique<NullAudioDevice>(_mixer);
-    g_current = this;
+    Slot() = this;
     return ok;
 }
 
@@ -52,7 +60,9 @@ void AudioEngine::Shutdown() {
     // Closing the device waits for its callback, so nothing renders after this.
     _device.reset();
     _mixer.CollectRetired();
-    if (g_current == this) g_current = nullptr;
+    // During the engine's teardown, ask only if the slot is still there.
+    if (Engine* e = Engine::Live())
+        if (CurrentAudio* c = e->FindService<CurrentAudio>(); c && c->engine == this) c->engine = nullptr;
 }
 
 std::unique_ptr<AudioSource> AudioEngine::CreateSource() {

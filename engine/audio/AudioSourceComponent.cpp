@@ -1,5 +1,6 @@
 #include "engine/audio/AudioSourceComponent.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Paths.h"
@@ -10,9 +11,12 @@ namespace {
 
 constexpr std::string_view kAssetPrefix = "@asset:";
 
+struct AssetLoaderSlot {
+    AudioSourceComponent::AssetClipLoader loader;
+};
+
 AudioSourceComponent::AssetClipLoader& AssetLoader() {
-    static AudioSourceComponent::AssetClipLoader loader;
-    return loader;
+    return Engine::Current().Service<AssetLoaderSlot>().loader;
 }
 
 }  // namespace

@@ -12,11 +12,55 @@
 // A test makes a fresh Engine (TestWorld does, and the shared test main does for every case),
 // so no state leaks from one case to the next and nothing needs restoring by hand.
 //
+// Plain static variables read on hot paths (Time::deltaTime, Screen::width, the input and
+// physics switches) stay plain variables, so reading them costs nothing; each is declared once
+// with EngineScoped at static-init time. A new engine starts them at their initial values, and
+// when it ends they get back the values they had before it, so they too belong to one engine.
+//
+// What stays process-wide, on purpose: registrations made once in code at static-init time and
+// never changed after (the component registry, the asset kind registry, the EngineScoped list),
+// the log sinks, and the id counters (object ids, device ids stamped into GPU slots, material
+// versions, font ids, the rect layout epoch, engine serials), which must never repeat across
+// engines, and libcurl's one-time global initialisation.
+//
+// GPU objects: caches of objects with GPU copies register with GpuCaches (render/GpuResource.h)
+// and are emptied by the render pipeline before its device ends, so nothing an engine caches
+// outlives the GL context it was made in. Make the pipeline inside the engine it draws for.
+//
 // Everything runs on the main thread; no service is reached from another thread.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace engine {
+
+namespace detail {
+struct ScopedStatic {
+    virtual ~ScopedStatic() = default;
+    virtual std::shared_ptr<void> Save() const = 0;
+    virtual void Restore(const void* saved) = 0;
+    virtual void Start() = 0;  // back to the initial value
+};
+void RegisterScopedStatic(std::unique_ptr<ScopedStatic> s);
+
+template <class T>
+struct ScopedVariable final : ScopedStatic {
+    explicit ScopedVariable(T& v) : variable(v), initial(v) {}
+    std::shared_ptr<void> Save() const override { return std::make_shared<T>(variable); }
+    void Restore(const void* saved) override { variable = *static_cast<const T*>(saved); }
+    void Start() override { variable = initial; }
+    T& variable;
+    const T initial;
+};
+}  // namespace detail
+
+// Makes `variable` one engine's: see the header comment. Call at static-init time, once per
+// variable, while it still holds its initial value; returns true so it can initialise a constant.
+template <class T>
+bool EngineScoped(T& variable) {
+    detail::RegisterScopedStatic(std::make_unique<detail::ScopedVariable<T>>(variable));
+    return true;
+}
 
 class Engine {
 public:
@@ -33,12 +77,19 @@ public:
     // The engine's instance of T, made with T() on first use.
     template <class T>
     T& Service() {
-        if (void* p = FindSlot(Key<T>())) return *static_cast<T*>(p);
-        auto owned = std::make_unique<T>();
-        T* raw = owned.get();
-        AddSlot(Key<T>(), raw, [](void* q) { delete static_cast<T*>(q); });
-        owned.release();
-        return *raw;
+        // Frame-loop code asks for its service often; the last answer for T is remembered by the
+        // engine's serial, which no later engine repeats. Not while tearing down: slots go then.
+        static Memo memo;
+        if (memo.serial == _serial && !_shuttingDown) return *static_cast<T*>(memo.ptr);
+        void* p = FindSlot(Key<T>());
+        if (!p) {
+            auto owned = std::make_unique<T>();
+            p = owned.get();
+            AddSlot(Key<T>(), p, [](void* q) { delete static_cast<T*>(q); });
+            owned.release();
+        }
+        if (!_shuttingDown) memo = {_serial, p};
+        return *static_cast<T*>(p);
     }
 
     // The engine's instance of T if it was made, else null.
@@ -57,6 +108,10 @@ private:
         void* ptr;
         Deleter destroy;
     };
+    struct Memo {
+        uint64_t serial = 0;
+        void* ptr = nullptr;
+    };
 
     template <class T>
     static const void* Key() {
@@ -68,6 +123,8 @@ private:
     void AddSlot(const void* key, void* ptr, Deleter destroy);
 
     std::vector<Slot> _slots;  // creation order
+    std::vector<std::shared_ptr<void>> _savedStatics;  // the EngineScoped values from before this engine
+    uint64_t _serial;                                  // unique over the process, from 1
     Engine* _previous = nullptr;
     bool _shuttingDown = false;
 };

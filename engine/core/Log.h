@@ -1,6 +1,9 @@
 #pragma once
 // The engine log: info and error lines, sent to every registered sink. The player adds a
 // console sink with millisecond time stamps; tests add a LogCapture.
+//
+// Lifetime: the sinks are process-wide, not an engine service: a capture sees every engine's
+// lines, and a sink stays until its owner removes it.
 #include <functional>
 #include <string>
 #include <string_view>

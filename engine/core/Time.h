@@ -1,5 +1,6 @@
 #pragma once
 // The frame clock. Written only by the frame loop (World::Frame); everything else reads it.
+// Each Engine starts it from zero and puts the previous engine's clock back when it ends.
 #include <cstdint>
 
 namespace engine {
@@ -13,14 +14,6 @@ struct Time {
     static inline double time = 0.0;               // scaled seconds since start
     static inline double unscaledTime = 0.0;       // real seconds since start
     static inline float maximumDeltaTime = 1.0f / 3.0f;
-
-    // Back to the state of a fresh start; tests and scene reloads of the test world use it.
-    static void Reset() {
-        deltaTime = unscaledDeltaTime = smoothDeltaTime = 0.0f;
-        timeScale = 1.0f;
-        frameCount = 0;
-        time = unscaledTime = 0.0;
-    }
 };
 
 struct Application {

@@ -2,34 +2,35 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/LookupRecorder.h"
 #include "engine/core/Time.h"
 
 namespace engine {
 namespace {
-World* g_world = nullptr;
-}
+// The world in force in an engine: the newest one made in it that has not ended.
+struct WorldSlot {
+    World* current = nullptr;
+};
+}  // namespace
 
 World::World() {
-    _previous = g_world;
-    g_world = this;
-    RoutineScheduler::SetCurrent(&_routines);
+    WorldSlot& slot = Engine::Current().Service<WorldSlot>();
+    _previous = slot.current;
+    slot.current = this;
 }
 
 World::~World() {
     DestroyAllRoots();
-    if (g_world == this) {
-        g_world = _previous;
-        RoutineScheduler::SetCurrent(_previous ? &_previous->_routines : nullptr);
-    }
+    WorldSlot* slot = Engine::Live() ? Engine::Live()->FindService<WorldSlot>() : nullptr;
+    if (slot && slot->current == this) slot->current = _previous;
 }
 
-World* World::Current() { return g_world; }
-
-void World::SetCurrent(World* w) {
-    g_world = w;
-    RoutineScheduler::SetCurrent(w ? &w->_routines : nullptr);
+World* World::Current() {
+    Engine* e = Engine::Live();
+    WorldSlot* slot = e ? e->FindService<WorldSlot>() : nullptr;
+    return slot ? slot->current : nullptr;
 }
 
 SceneObject* World::CreateObject(std::string name, SceneObject* parent) {

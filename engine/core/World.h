@@ -28,8 +28,8 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // The newest world of the current engine that has not ended, or null.
     static World* Current();
-    static void SetCurrent(World* w);
 
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
     // Takes a detached tree into the world, under `parent` or as a root; its lifecycle starts.

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 
 namespace engine {
+
+namespace {
+[[maybe_unused]] const bool kDpiScoped = EngineScoped(Gestures::screenDpi);
+}  // namespace
 namespace {
 
 bool IsLive(const Touch& t) {
@@ -27,8 +32,7 @@ struct System {
 };
 
 System& Sys() {
-    static System s;
-    return s;
+    return Engine::Current().Service<System>();
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 #include <set>
 #include <string_view>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 
 namespace engine {
+
+namespace {
+[[maybe_unused]] const bool kMouseScoped = EngineScoped(Input::simulateMouseWithTouches);
+}  // namespace
 namespace {
 
 // A finger that the feed has reported down, tracked across frames.
@@ -42,8 +47,7 @@ struct State {
 };
 
 State& S() {
-    static State s;
-    return s;
+    return Engine::Current().Service<State>();
 }
 
 Contact* FindLive(int id) {
@@ -325,12 +329,6 @@ void Input::BeginFrame() {
     s.pendingPinch = 1.0f;
     s.text.swap(s.pendingText);
     s.pendingText.clear();
-}
-
-void Input::Reset() {
-    State& s = S();
-    s = State{};
-    simulateMouseWithTouches = true;
 }
 
 }  // namespace engine

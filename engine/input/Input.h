@@ -113,7 +113,6 @@ public:
     static bool IsTouchDown(int fingerId);
 
     static void BeginFrame();
-    static void Reset();
 };
 
 }  // namespace engine

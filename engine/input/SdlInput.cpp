@@ -5,9 +5,16 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 
 namespace engine {
+
+namespace {
+[[maybe_unused]] const bool kSwitchesScoped = EngineScoped(SdlInput::mouseAsTouch) &&
+                                              EngineScoped(SdlInput::wheelAsPinch) &&
+                                              EngineScoped(SdlInput::wheelPinchStep);
+}  // namespace
 namespace {
 
 struct WindowSize {
@@ -30,8 +37,7 @@ struct SdlState {
 };
 
 SdlState& St() {
-    static SdlState s;
-    return s;
+    return Engine::Current().Service<SdlState>();
 }
 
 WindowSize SizeOf(Uint32 windowId) {
@@ -187,12 +193,6 @@ void SdlInput::SetWindowSize(int pointsWidth, int pointsHeight, int pixelsWidth,
 void SdlInput::FeedWheel(float x, float y) {
     Input::FeedScroll(Vector2(x, y));
     if (wheelAsPinch && y != 0.0f && wheelPinchStep > 0.0f) Input::FeedPinch(std::pow(wheelPinchStep, y));
-}
-
-void SdlInput::Reset() {
-    WindowSize keep = St().fallback;
-    St() = SdlState{};
-    St().fallback = keep;
 }
 
 bool SdlInput::HandleEvent(const SDL_Event& e) {

@@ -29,9 +29,6 @@ public:
     // The size used to turn window coordinates into pixels (y flipped) when the event's window
     // cannot be asked: points are SDL's window units, pixels the drawable's.
     static void SetWindowSize(int pointsWidth, int pointsHeight, int pixelsWidth, int pixelsHeight);
-
-    // Forgets held buttons and fingers (a new window, tests).
-    static void Reset();
 };
 
 }  // namespace engine

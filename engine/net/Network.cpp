@@ -6,12 +6,17 @@
 
 #include <optional>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
 namespace {
+struct ReachabilityOverride {
+    std::optional<NetworkReachability> value;
+};
+
 std::optional<NetworkReachability>& Override() {
-    static std::optional<NetworkReachability> value;
-    return value;
+    return Engine::Current().Service<ReachabilityOverride>().value;
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
@@ -165,8 +166,7 @@ WebClient::~WebClient() {
 }
 
 WebClient& WebClient::Default() {
-    static WebClient client;
-    return client;
+    return Engine::Current().Service<WebClient>();
 }
 
 void WebClient::Add(WebRequest& r) {

@@ -25,7 +25,7 @@ public:
     WebClient(const WebClient&) = delete;
     WebClient& operator=(const WebClient&) = delete;
 
-    // The process-wide client, created on first use.
+    // The current engine's client, created on first use and ended with the engine.
     static WebClient& Default();
 
     void SetTimeouts(WebTimeouts t) { _timeouts = t; }

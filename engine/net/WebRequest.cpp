@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/WebClient.h"
 
 namespace engine {
 
 namespace {
+struct TextureDecoderSlot {
+    WebTextureDecoder decoder;
+};
+
 WebTextureDecoder& TextureDecoder() {
-    static WebTextureDecoder decoder;
-    return decoder;
+    return Engine::Current().Service<TextureDecoderSlot>().decoder;
 }
 
 bool IsTokenChar(unsigned char c) {

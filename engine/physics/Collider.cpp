@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -13,10 +14,8 @@ namespace engine {
 
 // Live colliders with O(1) removal: each knows its slot.
 struct ColliderRegistry {
-    static std::vector<Collider*>& List() {
-        static std::vector<Collider*> list;
-        return list;
-    }
+    std::vector<Collider*> list;
+    static std::vector<Collider*>& List() { return Engine::Current().Service<ColliderRegistry>().list; }
     static void Add(Collider* c) {
         c->_registryIndex = List().size();
         List().push_back(c);
@@ -33,9 +32,12 @@ struct ColliderRegistry {
 
 namespace {
 
+struct MeshSourceSlot {
+    MeshCollider::MeshSource source;
+};
+
 MeshCollider::MeshSource& Source() {
-    static MeshCollider::MeshSource source;
-    return source;
+    return Engine::Current().Service<MeshSourceSlot>().source;
 }
 
 // n' = (M^-1)^T n: the normal of a surface carried by the matrix whose inverse is `worldToLocal`.

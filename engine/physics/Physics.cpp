@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
+
+namespace {
+[[maybe_unused]] const bool kPhysicsScoped = EngineScoped(Physics::queriesHitBackfaces);
+}  // namespace
 namespace {
 
 bool OnLayers(const Collider& c, int layerMask) {

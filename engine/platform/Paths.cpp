@@ -1,10 +1,11 @@
 #include "engine/platform/Paths.h"
 
-#include "engine/core/Log.h"
-
 #include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -20,8 +21,7 @@ struct PathState {
 };
 
 PathState& State() {
-    static PathState state;
-    return state;
+    return Engine::Current().Service<PathState>();
 }
 
 bool IsDirectory(const fs::path& p) {

@@ -1,18 +1,20 @@
 #include "engine/platform/SettingsStore.h"
 
-#include "engine/core/Log.h"
-#include "engine/json/Json.h"
-#include "engine/platform/Paths.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unistd.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/json/Json.h"
+#include "engine/platform/Paths.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -22,9 +24,12 @@ namespace {
 // Two switches live here; anything near this size is not a settings file.
 constexpr std::uintmax_t MaxFileSize = 1u << 20;
 
+struct DefaultStore {
+    std::unique_ptr<SettingsStore> store;
+};
+
 std::unique_ptr<SettingsStore>& DefaultSlot() {
-    static std::unique_ptr<SettingsStore> store;
-    return store;
+    return Engine::Current().Service<DefaultStore>().store;
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }

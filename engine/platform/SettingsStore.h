@@ -19,7 +19,7 @@ public:
     // starts empty; nothing here throws.
     explicit SettingsStore(std::filesystem::path file);
 
-    // The program's store: FileName in the writable data folder, opened on first use.
+    // The current engine's store: FileName in the writable data folder, opened on first use.
     static SettingsStore& Default();
     // Rebinds Default() to FileName in `folder` (loaded afresh) and returns it.
     static SettingsStore& Open(const std::filesystem::path& folder);

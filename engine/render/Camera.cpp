@@ -3,16 +3,25 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexture.h"
 
 namespace engine {
+
 namespace {
+[[maybe_unused]] const bool kScreenScoped =
+    EngineScoped(Screen::width) && EngineScoped(Screen::height) && EngineScoped(Screen::dpi);
+}  // namespace
+namespace {
+struct CameraList {
+    std::vector<Camera*> cameras;
+};
+
 std::vector<Camera*>& Cameras() {
-    static std::vector<Camera*> cams;
-    return cams;
+    return Engine::Current().Service<CameraList>().cameras;
 }
 }  // namespace
 

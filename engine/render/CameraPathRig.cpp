@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -11,11 +12,16 @@
 namespace engine {
 namespace {
 
+// The engine's enabled virtual cameras, and how many enables it has seen: the most recently
+// enabled camera of the highest priority is live.
+struct VirtualCameras {
+    std::vector<VirtualCamera*> cameras;
+    int enableCounter = 0;
+};
+
 std::vector<VirtualCamera*>& LiveCameras() {
-    static std::vector<VirtualCamera*> cams;
-    return cams;
+    return Engine::Current().Service<VirtualCameras>().cameras;
 }
-int g_enableCounter = 0;
 
 Vector3 Bezier(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float t) {
     const float u = 1.0f - t;
@@ -142,7 +148,7 @@ Vector3 SmoothPath::EvaluateTangent(float pos) const {
 // ---- VirtualCamera ----
 
 void VirtualCamera::OnEnable() {
-    _enableOrder = ++g_enableCounter;
+    _enableOrder = ++Engine::Current().Service<VirtualCameras>().enableCounter;
     LiveCameras().push_back(this);
 }
 

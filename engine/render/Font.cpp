@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 
@@ -67,9 +68,17 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int faceIndex) {
     return f;
 }
 
+namespace {
+struct DefaultFont {
+    std::shared_ptr<Font> font;
+    bool tried = false;
+};
+}  // namespace
+
 std::shared_ptr<Font> Font::Default() {
-    static std::shared_ptr<Font> font;
-    static bool tried = false;
+    DefaultFont& d = Engine::Current().Service<DefaultFont>();
+    std::shared_ptr<Font>& font = d.font;
+    bool& tried = d.tried;
     if (font || tried) return font;
     tried = true;
     std::vector<std::filesystem::path> candidates;

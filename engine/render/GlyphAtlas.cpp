@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
 GlyphAtlas::GlyphAtlas(int size) : _size(size) {
@@ -14,9 +16,17 @@ GlyphAtlas::GlyphAtlas(int size) : _size(size) {
     _texture->keepPixels = true;
 }
 
+namespace {
+// The engine's atlas. Its pixels stay on the CPU side, so when the device ends only the GPU
+// copy goes, and the next device uploads the same glyphs again.
+struct SharedAtlas {
+    GlyphAtlas atlas;
+    GpuCacheEntry gpu{[this] { ReleaseGpuSlot(GpuKind::Texture, atlas.texture()->gpu); }};
+};
+}  // namespace
+
 GlyphAtlas& GlyphAtlas::Shared() {
-    static GlyphAtlas atlas;
-    return atlas;
+    return Engine::Current().Service<SharedAtlas>().atlas;
 }
 
 void GlyphAtlas::Clear() {

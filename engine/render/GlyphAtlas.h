@@ -23,6 +23,7 @@ public:
     };
 
     explicit GlyphAtlas(int size = 2048);
+    // The current engine's atlas; its GPU copy goes when the render pipeline ends.
     static GlyphAtlas& Shared();
 
     // Rasterises on first use; never null.

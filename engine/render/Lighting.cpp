@@ -2,17 +2,27 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
+
+namespace {
+[[maybe_unused]] const bool kSettingsScoped =
+    EngineScoped(RenderSettings::ambientLight) && EngineScoped(RenderSettings::skybox);
+}  // namespace
 namespace {
 template <class T>
+struct ListService {
+    std::vector<T*> list;
+};
+
+template <class T>
 std::vector<T*>& ListOf() {
-    static std::vector<T*> list;
-    return list;
+    return Engine::Current().Service<ListService<T>>().list;
 }
 
 template <class T>

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/MaterialJson.h"
@@ -128,9 +129,21 @@ bool Material::HasProperty(std::string_view n) const {
 }
 
 namespace {
+// The engine's materials read from files, and its built-in defaults.
+struct MaterialCache {
+    std::map<std::string, std::shared_ptr<Material>> files;
+    std::shared_ptr<Material> sprite, text, line, mesh;
+    GpuCacheEntry gpu{[this] {
+        files.clear();
+        sprite = text = line = mesh = nullptr;
+    }};
+};
+
+MaterialCache& Cache() {
+    return Engine::Current().Service<MaterialCache>();
+}
 std::map<std::string, std::shared_ptr<Material>>& FileCache() {
-    static std::map<std::string, std::shared_ptr<Material>> cache;
-    return cache;
+    return Cache().files;
 }
 }  // namespace
 
@@ -168,7 +181,7 @@ void Material::ClearCache() {
 }
 
 const std::shared_ptr<Material>& Material::DefaultSprite() {
-    static std::shared_ptr<Material> m;
+    std::shared_ptr<Material>& m = Cache().sprite;
     if (!m) {
         m = std::make_shared<Material>("Sprites/Default");
         m->name = "Sprites-Default";
@@ -178,7 +191,7 @@ const std::shared_ptr<Material>& Material::DefaultSprite() {
 }
 
 const std::shared_ptr<Material>& Material::DefaultText() {
-    static std::shared_ptr<Material> m;
+    std::shared_ptr<Material>& m = Cache().text;
     if (!m) {
         m = std::make_shared<Material>("Text");
         m->name = "Text-Default";
@@ -188,7 +201,7 @@ const std::shared_ptr<Material>& Material::DefaultText() {
 }
 
 const std::shared_ptr<Material>& Material::DefaultLine() {
-    static std::shared_ptr<Material> m;
+    std::shared_ptr<Material>& m = Cache().line;
     if (!m) {
         m = std::make_shared<Material>("Sprites/Default");
         m->name = "Line-Default";
@@ -198,7 +211,7 @@ const std::shared_ptr<Material>& Material::DefaultLine() {
 }
 
 const std::shared_ptr<Material>& Material::DefaultMesh() {
-    static std::shared_ptr<Material> m;
+    std::shared_ptr<Material>& m = Cache().mesh;
     if (!m) {
         m = std::make_shared<Material>("Standard");
         m->name = "Default-Material";

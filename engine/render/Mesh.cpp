@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
 Mesh::Mesh(const Mesh& o)
@@ -135,8 +137,15 @@ std::shared_ptr<Mesh> Mesh::CreateCube(float size) {
     return m;
 }
 
+namespace {
+struct BuiltinMeshes {
+    std::map<std::string, std::shared_ptr<Mesh>, std::less<>> meshes;
+    GpuCacheEntry gpu{[this] { meshes.clear(); }};
+};
+}  // namespace
+
 std::shared_ptr<Mesh> Mesh::Builtin(std::string_view name) {
-    static std::map<std::string, std::shared_ptr<Mesh>, std::less<>> cache;
+    auto& cache = Engine::Current().Service<BuiltinMeshes>().meshes;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     std::string_view kind = name, arg;
     if (size_t colon = name.find(':'); colon != std::string_view::npos) {

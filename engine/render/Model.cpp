@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -223,9 +224,13 @@ std::shared_ptr<ModelAsset> Convert(const tinygltf::Model& gm, const std::string
     return asset;
 }
 
+struct ModelCache {
+    std::map<std::string, std::shared_ptr<ModelAsset>> models;
+    GpuCacheEntry gpu{[this] { models.clear(); }};
+};
+
 std::map<std::string, std::shared_ptr<ModelAsset>>& Cache() {
-    static std::map<std::string, std::shared_ptr<ModelAsset>> cache;
-    return cache;
+    return Engine::Current().Service<ModelCache>().models;
 }
 }  // namespace
 

@@ -1,11 +1,23 @@
 #include "engine/render/RenderDevice.h"
 
+#include "engine/core/Engine.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 namespace {
-RenderDevice* g_current = nullptr;
+// Device ids are stamped into GPU slots; they stay unique over the whole process, across
+// engines, so a slot filled by an ended device never matches a later one.
 uint32_t g_nextId = 1;
+
+struct CurrentDevice {
+    RenderDevice* device = nullptr;
+};
+
+// Without creating anything: devices and slots also end during the engine's teardown.
+CurrentDevice* FindCurrent() {
+    Engine* e = Engine::Live();
+    return e ? e->FindService<CurrentDevice>() : nullptr;
+}
 
 class NullDevice final : public RenderDevice {
 public:
@@ -32,15 +44,16 @@ public:
 }  // namespace
 
 RenderDevice::RenderDevice() : _id(g_nextId++) {
-    g_current = this;
+    Engine::Current().Service<CurrentDevice>().device = this;
 }
 
 RenderDevice::~RenderDevice() {
-    if (g_current == this) g_current = nullptr;
+    if (CurrentDevice* c = FindCurrent(); c && c->device == this) c->device = nullptr;
 }
 
 RenderDevice* RenderDevice::Current() {
-    return g_current;
+    CurrentDevice* c = FindCurrent();
+    return c ? c->device : nullptr;
 }
 
 std::unique_ptr<RenderDevice> CreateNullDevice() {
@@ -48,11 +61,37 @@ std::unique_ptr<RenderDevice> CreateNullDevice() {
 }
 
 void ReleaseGpuSlot(GpuKind kind, GpuSlot& slot) {
-    if (slot.device != 0 && g_current && g_current->id() == slot.device) g_current->QueueRelease(kind, slot);
+    if (slot.device != 0)
+        if (RenderDevice* d = RenderDevice::Current(); d && d->id() == slot.device) d->QueueRelease(kind, slot);
     slot.id = 0;
     slot.aux[0] = slot.aux[1] = slot.aux[2] = 0;
     slot.device = 0;
     slot.uploaded = 0;
+}
+
+GpuCaches& GpuCaches::Of() {
+    return Engine::Current().Service<GpuCaches>();
+}
+
+int GpuCaches::Add(Drop drop) {
+    _caches.emplace_back(_nextId, std::move(drop));
+    return _nextId++;
+}
+
+void GpuCaches::Remove(int id) {
+    std::erase_if(_caches, [id](const auto& c) { return c.first == id; });
+}
+
+void GpuCaches::DropAll() {
+    // A drop may end objects whose destructors reach other caches; work on a copy.
+    auto caches = _caches;
+    for (auto& [id, drop] : caches) drop();
+}
+
+GpuCacheEntry::GpuCacheEntry(GpuCaches::Drop drop) : _owner(&GpuCaches::Of()), _id(_owner->Add(std::move(drop))) {}
+
+GpuCacheEntry::~GpuCacheEntry() {
+    _owner->Remove(_id);
 }
 
 }  // namespace engine

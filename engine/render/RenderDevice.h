@@ -59,7 +59,7 @@ public:
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
-    // The one live device, or null.
+    // The current engine's live device (the last one made), or null.
     static RenderDevice* Current();
     uint32_t id() const { return _id; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -19,7 +20,15 @@
 namespace engine {
 
 namespace {
-RenderPipeline* g_instance = nullptr;
+// The engine's pipeline: the last one made that has not ended.
+struct CurrentPipeline {
+    RenderPipeline* pipeline = nullptr;
+};
+
+CurrentPipeline* FindCurrent() {
+    Engine* e = Engine::Live();
+    return e ? e->FindService<CurrentPipeline>() : nullptr;
+}
 
 // A fast running hash of everything that shows, a word at a time. It only has to tell this
 // frame from the last one drawn.
@@ -133,11 +142,17 @@ struct RenderPipeline::DrawCmd {
 RenderPipeline::RenderPipeline(std::unique_ptr<RenderDevice> device) : _device(std::move(device)) {
     _features.push_back(std::make_shared<OutlineGlowFeature>());
     _features.push_back(std::make_shared<AmbientOcclusionFeature>());
-    g_instance = this;
+    Engine::Current().Service<CurrentPipeline>().pipeline = this;
 }
 
 RenderPipeline::~RenderPipeline() {
-    if (g_instance == this) g_instance = nullptr;
+    if (CurrentPipeline* c = FindCurrent(); c && c->pipeline == this) c->pipeline = nullptr;
+    // What only the engine's caches hold is freed while this device and its context still
+    // exist; the device deletes it as it ends.
+    _overlayMaterial.reset();
+    if (Engine* e = Engine::Live())
+        if (GpuCaches* caches = e->FindService<GpuCaches>()) caches->DropAll();
+    _device.reset();
 }
 
 std::unique_ptr<RenderPipeline> RenderPipeline::Create(GraphicsContext& context) {
@@ -160,12 +175,13 @@ std::unique_ptr<RenderPipeline> RenderPipeline::CreateNull() {
 }
 
 RenderPipeline* RenderPipeline::Instance() {
-    return g_instance;
+    CurrentPipeline* c = FindCurrent();
+    return c ? c->pipeline : nullptr;
 }
 
 int RenderPipeline::Install(World& world) {
     return world.AddPhaseHook(FramePhase::Render, [] {
-        if (g_instance) g_instance->Frame();
+        if (RenderPipeline* p = Instance()) p->Frame();
     });
 }
 
@@ -628,7 +644,7 @@ void RenderPipeline::DrawCamera(Camera& cam) {
 
 void RenderPipeline::DrawOverlay() {
     if (_overlay.empty()) return;
-    static std::shared_ptr<Material> uiDefault;
+    std::shared_ptr<Material>& uiDefault = _overlayMaterial;
     if (!uiDefault || !uiDefault->shader()) uiDefault = std::make_shared<Material>("UI/Default");
     const int W = Screen::width, H = Screen::height;
     _device->BindTarget(nullptr, W, H);

@@ -14,6 +14,8 @@
 //
 // GPU resources: the pipeline owns its device; textures, meshes and shaders keep their GPU
 // copies in slots the device fills on first draw and frees a frame after the CPU object dies.
+// Before the device ends, the pipeline has the engine's caches (GpuCaches) let go of what they
+// hold, so nothing cached outlives the context it was made in.
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,7 +55,7 @@ public:
     // On the context's GL, or the null device when it has none.
     static std::unique_ptr<RenderPipeline> Create(GraphicsContext& context);
     static std::unique_ptr<RenderPipeline> CreateNull();
-    // The live pipeline (the last one made), or null.
+    // The current engine's live pipeline (the last one made), or null.
     static RenderPipeline* Instance();
 
     // Adds the Render-phase hook that calls Frame(). Safe if the pipeline dies first.
@@ -100,6 +102,7 @@ private:
     void DrawOverlay();
 
     std::unique_ptr<RenderDevice> _device;
+    std::shared_ptr<Material> _overlayMaterial;  // ends before the device (see the destructor)
     std::vector<std::shared_ptr<RenderFeature>> _features;
     RenderStats _stats;
     uint64_t _lastSignature = 0;

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Font.h"
 
 namespace engine {
 namespace {
+struct RendererList {
+    std::vector<Renderer*> renderers;
+};
+
 std::vector<Renderer*>& List() {
-    static std::vector<Renderer*> list;
-    return list;
+    return Engine::Current().Service<RendererList>().renderers;
 }
 
 Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {

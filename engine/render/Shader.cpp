@@ -5,16 +5,24 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 
 namespace engine {
 namespace {
-std::string g_folder;
+// Where the engine's shaders are read from, and the ones read so far.
+struct ShaderCache {
+    std::string folder;
+    std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders;
+    GpuCacheEntry gpu{[this] { shaders.clear(); }};
+};
 
+ShaderCache& State() {
+    return Engine::Current().Service<ShaderCache>();
+}
 std::map<std::string, std::shared_ptr<Shader>, std::less<>>& Cache() {
-    static std::map<std::string, std::shared_ptr<Shader>, std::less<>> cache;
-    return cache;
+    return State().shaders;
 }
 
 std::string Trim(std::string_view s) {
@@ -56,13 +64,13 @@ bool ParseVector(const std::string& v, Vector4& out) {
 }  // namespace
 
 void Shader::SetFolder(std::string folder) {
-    g_folder = std::move(folder);
+    State().folder = std::move(folder);
     ClearCache();
 }
 
 const std::string& Shader::Folder() {
-    if (g_folder.empty()) g_folder = Paths::Packaged("shaders").string();
-    return g_folder;
+    if (State().folder.empty()) State().folder = Paths::Packaged("shaders").string();
+    return State().folder;
 }
 
 void Shader::ClearCache() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/json/Json.h"
@@ -164,10 +165,15 @@ namespace {
 struct Registry {
     std::map<std::string, std::shared_ptr<SpriteAtlas>> atlases;
     std::function<std::shared_ptr<SpriteAtlas>(const std::string&)> loader;
+    // Registered atlases stay registered; only their GPU copies go with the device, and the
+    // textures upload again if another device draws them.
+    GpuCacheEntry gpu{[this] {
+        for (auto& [name, atlas] : atlases)
+            if (atlas && atlas->texture()) ReleaseGpuSlot(GpuKind::Texture, atlas->texture()->gpu);
+    }};
 };
 Registry& Reg() {
-    static Registry r;
-    return r;
+    return Engine::Current().Service<Registry>();
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 
@@ -239,9 +240,13 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
 }
 
 namespace {
+// Weak: a texture lives as long as something shows it, so this cache holds no GPU copy.
+struct TextureCache {
+    std::map<std::string, std::weak_ptr<Texture>> textures;
+};
+
 std::map<std::string, std::weak_ptr<Texture>>& Cache() {
-    static std::map<std::string, std::weak_ptr<Texture>> cache;
-    return cache;
+    return Engine::Current().Service<TextureCache>().textures;
 }
 }  // namespace
 

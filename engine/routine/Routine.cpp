@@ -4,12 +4,18 @@
 #include <exception>
 #include <limits>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
 
 namespace engine {
 namespace {
-RoutineScheduler* g_current = nullptr;
+// Routines started while no world exists (a test poking a behaviour outside any world) still
+// get a scheduler: the engine's own, which nothing steps.
+struct WorldlessRoutines {
+    RoutineScheduler scheduler;
+};
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
@@ -82,20 +88,14 @@ struct RoutineScheduler::Timer {
     bool dead = false;
 };
 
-RoutineScheduler::RoutineScheduler() {
-    if (!g_current) g_current = this;
-}
+RoutineScheduler::RoutineScheduler() = default;
 
-RoutineScheduler::~RoutineScheduler() {
-    if (g_current == this) g_current = nullptr;
-}
+RoutineScheduler::~RoutineScheduler() = default;
 
 RoutineScheduler& RoutineScheduler::Current() {
-    static RoutineScheduler fallback;
-    return g_current ? *g_current : fallback;
+    if (World* w = World::Current()) return w->routines();
+    return Engine::Current().Service<WorldlessRoutines>().scheduler;
 }
-
-void RoutineScheduler::SetCurrent(RoutineScheduler* s) { g_current = s; }
 
 RoutineHandle RoutineScheduler::Start(Routine routine, const void* ownerKey, std::weak_ptr<const void> life) {
     if (!routine.Valid()) return {};

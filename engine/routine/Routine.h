@@ -128,8 +128,8 @@ public:
     RoutineScheduler();
     ~RoutineScheduler();
 
+    // The current world's scheduler; without a world, one the engine keeps.
     static RoutineScheduler& Current();
-    static void SetCurrent(RoutineScheduler* s);
 
     // `ownerKey` identifies the owner for StopAll; `life` expiring ends the routine silently.
     RoutineHandle Start(Routine routine, const void* ownerKey, std::weak_ptr<const void> life);

@@ -7,6 +7,9 @@
 // read: numbers, booleans, text, vectors ([x, y, z]), colours ("#RRGGBB" or [r, g, b, a]),
 // references by path ("@/Canvas/panelList/bg", "@./child"), templates ("@template:lineItem"),
 // sprites ("@sprite:saUI/name"), assets ("@asset:key") and lists of any of these.
+//
+// Lifetime: process-wide, not an engine service. Types register once, in code, and the list
+// never changes after; every engine reads the same one.
 #include <functional>
 #include <memory>
 #include <string>

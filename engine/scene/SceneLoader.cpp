@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/LookupRecorder.h"
 #include "engine/core/World.h"
@@ -13,10 +14,17 @@
 
 namespace engine {
 namespace {
-std::string g_scenes = "data/scenes";
-std::string g_templates = "data/templates";
-std::map<std::string, std::shared_ptr<SceneObject>> g_templateCache;
-std::set<std::string> g_templatesLoading;
+// Where the engine's scenes and templates are read from, and the templates read so far.
+struct LoaderState {
+    std::string scenes = "data/scenes";
+    std::string templates = "data/templates";
+    std::map<std::string, std::shared_ptr<SceneObject>> templateCache;
+    std::set<std::string> templatesLoading;
+};
+
+LoaderState& State() {
+    return Engine::Current().Service<LoaderState>();
+}
 
 bool ReadFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -278,13 +286,17 @@ SceneFileResult FromText(const std::string& text, const std::string& label, bool
 }  // namespace
 
 void SceneLoader::SetFolders(std::string scenes, std::string templates) {
-    g_scenes = std::move(scenes);
-    g_templates = std::move(templates);
+    State().scenes = std::move(scenes);
+    State().templates = std::move(templates);
     ClearTemplateCache();
 }
 
-const std::string& SceneLoader::ScenesFolder() { return g_scenes; }
-const std::string& SceneLoader::TemplatesFolder() { return g_templates; }
+const std::string& SceneLoader::ScenesFolder() {
+    return State().scenes;
+}
+const std::string& SceneLoader::TemplatesFolder() {
+    return State().templates;
+}
 
 SceneFileResult SceneLoader::LoadSceneFile(const std::string& path) {
     std::string text;
@@ -301,29 +313,29 @@ SceneFileResult SceneLoader::LoadSceneText(const std::string& text, const std::s
 }
 
 bool SceneLoader::SceneExists(const std::string& name) {
-    std::ifstream in(g_scenes + "/" + name + ".json");
+    std::ifstream in(State().scenes + "/" + name + ".json");
     return bool(in);
 }
 
 std::shared_ptr<SceneObject> SceneLoader::LoadTemplate(const std::string& name, std::string& error) {
-    if (auto it = g_templateCache.find(name); it != g_templateCache.end()) return it->second;
+    if (auto it = State().templateCache.find(name); it != State().templateCache.end()) return it->second;
     if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
         error = "bad template name \"" + name + "\"";
         return nullptr;
     }
-    if (g_templatesLoading.count(name)) {
+    if (State().templatesLoading.count(name)) {
         error = "the template " + name + " contains itself";
         return nullptr;
     }
-    std::string path = g_templates + "/" + name + ".json";
+    std::string path = State().templates + "/" + name + ".json";
     std::string text;
     if (!ReadFile(path, text)) {
         error = "the template " + name + " does not exist (" + path + ")";
         return nullptr;
     }
-    g_templatesLoading.insert(name);
+    State().templatesLoading.insert(name);
     SceneFileResult r = FromText(text, path, true);
-    g_templatesLoading.erase(name);
+    State().templatesLoading.erase(name);
     if (!r.ok()) {
         error = r.error;
         return nullptr;
@@ -333,10 +345,12 @@ std::shared_ptr<SceneObject> SceneLoader::LoadTemplate(const std::string& name, 
         return nullptr;
     }
     std::shared_ptr<SceneObject> root(std::move(r.roots.front()));
-    g_templateCache[name] = root;
+    State().templateCache[name] = root;
     return root;
 }
 
-void SceneLoader::ClearTemplateCache() { g_templateCache.clear(); }
+void SceneLoader::ClearTemplateCache() {
+    State().templateCache.clear();
+}
 
 }  // namespace engine

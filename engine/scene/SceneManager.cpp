@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -10,32 +11,48 @@
 
 namespace engine {
 namespace {
-std::string g_active;
-std::string g_pending;
-bool g_hasPending = false;
-std::map<int, std::function<void(const std::string&)>> g_listeners;
-int g_nextListener = 1;
-std::function<void()> g_unloadHook;
+// The engine's scene bookkeeping: the scene shown, the one asked for, who is told of a change.
+struct SceneState {
+    std::string active;
+    std::string pending;
+    bool hasPending = false;
+    std::map<int, std::function<void(const std::string&)>> listeners;
+    int nextListener = 1;
+    std::function<void()> unloadHook;
+    int unloadRequests = 0;
+};
+
+SceneState& State() {
+    return Engine::Current().Service<SceneState>();
+}
 }  // namespace
 
-int Resources::unloadRequests = 0;
+int Resources::UnloadRequests() {
+    return State().unloadRequests;
+}
 
-void Resources::SetUnloadUnusedAssetsHook(std::function<void()> fn) { g_unloadHook = std::move(fn); }
+void Resources::SetUnloadUnusedAssetsHook(std::function<void()> fn) {
+    State().unloadHook = std::move(fn);
+}
 
 void Resources::UnloadUnusedAssets() {
-    ++unloadRequests;
+    ++State().unloadRequests;
     Log::Info("Resources.UnloadUnusedAssets");
-    if (g_unloadHook) g_unloadHook();
+    if (State().unloadHook) State().unloadHook();
 }
 
 void SceneManager::LoadScene(const std::string& name) {
-    g_pending = name;
-    g_hasPending = true;
+    State().pending = name;
+    State().hasPending = true;
 }
 
-bool SceneManager::HasPendingLoad() { return g_hasPending; }
+bool SceneManager::HasPendingLoad() {
+    return State().hasPending;
+}
 
-const std::string& SceneManager::GetActiveSceneName() { return g_active; }
+const std::string& SceneManager::GetActiveSceneName() {
+    return State().active;
+}
 
 bool SceneManager::LoadSceneImmediate(const std::string& name) {
     World* world = World::Current();
@@ -51,37 +68,32 @@ bool SceneManager::LoadSceneImmediate(const std::string& name) {
     }
     world->DestroyAllRoots();
     TweenManager::Default().KillAll(false);
-    g_active = name;
+    State().active = name;
     for (auto& root : r.roots) world->Attach(std::move(root));
     Log::Info("Scene \"" + name + "\" loaded");
-    auto listeners = g_listeners;
+    auto listeners = State().listeners;
     for (auto& [id, fn] : listeners) fn(name);
     return true;
 }
 
 int SceneManager::AddSceneLoadedListener(std::function<void(const std::string&)> fn) {
-    int id = g_nextListener++;
-    g_listeners[id] = std::move(fn);
+    int id = State().nextListener++;
+    State().listeners[id] = std::move(fn);
     return id;
 }
 
-void SceneManager::RemoveSceneLoadedListener(int id) { g_listeners.erase(id); }
+void SceneManager::RemoveSceneLoadedListener(int id) {
+    State().listeners.erase(id);
+}
 
 void SceneManager::Install(World& world) {
     world.AddPhaseHook(FramePhase::Tweens,
                        [] { TweenManager::Default().Step(Time::deltaTime, Time::unscaledDeltaTime); });
     world.AddPhaseHook(FramePhase::AfterFrame, [] {
-        if (!g_hasPending) return;
-        g_hasPending = false;
-        LoadSceneImmediate(g_pending);
+        if (!State().hasPending) return;
+        State().hasPending = false;
+        LoadSceneImmediate(State().pending);
     });
-}
-
-void SceneManager::Reset() {
-    g_active.clear();
-    g_pending.clear();
-    g_hasPending = false;
-    g_listeners.clear();
 }
 
 }  // namespace engine

@@ -25,14 +25,13 @@ public:
     // Installs the frame hooks of the standard engine modules on a world: tween stepping and
     // the pending scene load.
     static void Install(World& world);
-    static void Reset();
 };
 
 // Releases loaded assets that nothing references any more; the asset system sets the hook.
 struct Resources {
     static void SetUnloadUnusedAssetsHook(std::function<void()> fn);
     static void UnloadUnusedAssets();
-    static int unloadRequests;  // how many times it was asked, for tests and diagnostics
+    static int UnloadRequests();  // how many times it was asked, for tests and diagnostics
 };
 
 }  // namespace engine

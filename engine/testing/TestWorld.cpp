@@ -1,11 +1,9 @@
 #include "engine/testing/TestWorld.h"
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/Time.h"
 #include "engine/input/Gestures.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/tween/TweenManager.h"
 
 #ifndef GLOBE_PACKAGED_DATA_DIR
 #define GLOBE_PACKAGED_DATA_DIR "data"
@@ -17,10 +15,6 @@ std::string TestWorld::PackagedDataDir() { return GLOBE_PACKAGED_DATA_DIR; }
 
 TestWorld::TestWorld(std::string dataDir) {
     if (dataDir.empty()) dataDir = PackagedDataDir();
-    Time::Reset();
-    Input::Reset();
-    SceneManager::Reset();
-    TweenManager::Default().KillAll(false);
     SceneLoader::SetFolders(dataDir + "/scenes", dataDir + "/templates");
     _world = std::make_unique<World>();
     SceneManager::Install(*_world);
@@ -29,12 +23,10 @@ TestWorld::TestWorld(std::string dataDir) {
     _audio = InstallAudio(*_world, /*nullDevice=*/true);
 }
 
+// The world ends first, while the engine it lived in still runs; the engine ends last, with
+// everything the test left in it.
 TestWorld::~TestWorld() {
     _world.reset();
-    TweenManager::Default().KillAll(false);
-    SceneManager::Reset();
-    Gestures::Reset();
-    Input::Reset();
 }
 
 void TestWorld::Step(int frames, float dt) {

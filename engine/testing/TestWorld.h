@@ -1,10 +1,16 @@
 #pragma once
 // The real engine, headless and deterministic: fixed 1/60 s frames, injected keys and touches,
 // a captured log, audio on the null device. Scene and template files come from the packaged data folder.
+//
+// Lifetime: a TestWorld makes an Engine of its own, first, and ends it last, so each one starts
+// from a clean engine (clock at zero, no tweens, no cached scenes or assets, default settings)
+// whatever ran before it, and leaves nothing behind. Set engine state (paths, screen size,
+// folders) after making it: what was set before belongs to the engine outside.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -66,6 +72,7 @@ public:
     ScriptDriver& driver();
 
 private:
+    Engine _engine;  // first made, last ended
     LogCapture _log;
     std::unique_ptr<World> _world;
     std::shared_ptr<AudioEngine> _audio;

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/tween/TweenStep.h"
 
 namespace engine {
 namespace {
-
-TweenManager* g_current = nullptr;
 
 bool Alive(const detail::Tween& t) {
     return !t.killed && !t.parent && t.pending != detail::PendingOp::Kill &&
@@ -17,16 +16,11 @@ bool Alive(const detail::Tween& t) {
 
 }  // namespace
 
-TweenManager::~TweenManager() {
-    if (g_current == this) g_current = nullptr;
-}
+TweenManager::~TweenManager() = default;
 
 TweenManager& TweenManager::Default() {
-    static TweenManager builtin;
-    return g_current ? *g_current : builtin;
+    return Engine::Current().Service<TweenManager>();
 }
-
-void TweenManager::SetDefault(TweenManager* manager) { g_current = manager; }
 
 TweenHandle TweenManager::Add(float duration, detail::ValueFunction value, bool isSequence) {
     auto t = std::make_shared<detail::Tween>();

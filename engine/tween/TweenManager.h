@@ -22,10 +22,8 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    // The manager that Tweens:: uses and that the frame loop steps. A world (or a test) may
-    // install its own; nullptr puts back the built-in one.
+    // The current engine's manager: the one Tweens:: uses and the frame loop steps.
     static TweenManager& Default();
-    static void SetDefault(TweenManager* manager);
 
     void Step(float deltaTime, float unscaledDeltaTime);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -13,21 +14,28 @@
 namespace engine {
 namespace {
 
-std::vector<Canvas*>& Canvases() {
-    static std::vector<Canvas*> list;
-    return list;
-}
-
 struct WorldHook {
     int id = 0;
     int canvases = 0;
 };
-std::map<World*, WorldHook>& Hooks() {
-    static std::map<World*, WorldHook> hooks;
-    return hooks;
-}
 
-UIRenderBackend* g_backend = nullptr;
+// The engine's canvases, the frame hook each world with canvases got, and the backend that
+// draws them.
+struct CanvasState {
+    std::vector<Canvas*> canvases;
+    std::map<World*, WorldHook> hooks;
+    UIRenderBackend* backend = nullptr;
+};
+
+CanvasState& State() {
+    return Engine::Current().Service<CanvasState>();
+}
+std::vector<Canvas*>& Canvases() {
+    return State().canvases;
+}
+std::map<World*, WorldHook>& Hooks() {
+    return State().hooks;
+}
 
 bool IsRootCanvas(const Canvas* c) {
     const SceneObject* o = c->gameObject();
@@ -300,7 +308,7 @@ bool Canvas::UpdateCanvases(World& world, std::vector<const Canvas*>& out) {
 void Canvas::UpdateWorld(World& world) {
     std::vector<const Canvas*> drawn;
     const bool changed = UpdateCanvases(world, drawn);
-    if (g_backend) g_backend->Draw(drawn, changed);
+    if (UIRenderBackend* b = State().backend) b->Draw(drawn, changed);
 }
 
 // ---- CanvasScaler ----
@@ -336,7 +344,11 @@ bool CanvasGroup::InteractableAt(const SceneObject* o) {
 
 // ---- backend ----
 
-void UIRenderBackend::Install(UIRenderBackend* backend) { g_backend = backend; }
-UIRenderBackend* UIRenderBackend::Installed() { return g_backend; }
+void UIRenderBackend::Install(UIRenderBackend* backend) {
+    State().backend = backend;
+}
+UIRenderBackend* UIRenderBackend::Installed() {
+    return State().backend;
+}
 
 }  // namespace engine

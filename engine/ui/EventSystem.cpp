@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -11,7 +12,13 @@
 namespace engine {
 namespace {
 
-EventSystem* g_current = nullptr;
+struct CurrentEventSystem {
+    EventSystem* system = nullptr;
+};
+
+EventSystem*& Current() {
+    return Engine::Current().Service<CurrentEventSystem>().system;
+}
 
 struct CastState {
     Rect clip;
@@ -54,10 +61,12 @@ bool ShouldStartDrag(Vector2 press, Vector2 current, float threshold, bool useTh
 
 }  // namespace
 
-EventSystem* EventSystem::current() { return g_current; }
+EventSystem* EventSystem::current() {
+    return Current();
+}
 
 void EventSystem::OnEnable() {
-    g_current = this;
+    Current() = this;
     World* w = gameObject() ? gameObject()->world() : nullptr;
     if (w && !_hook) {
         _hookWorld = w;
@@ -66,7 +75,7 @@ void EventSystem::OnEnable() {
 }
 
 void EventSystem::OnDisable() {
-    if (g_current == this) g_current = nullptr;
+    if (Current() == this) Current() = nullptr;
     if (_hook && _hookWorld) _hookWorld->RemovePhaseHook(_hook);
     _hook = 0;
     _hookWorld = nullptr;

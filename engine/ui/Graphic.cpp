@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 
@@ -42,9 +43,11 @@ uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
 // ---- the UI parts of each object ----
 
 namespace {
+struct PartsByObject {
+    std::unordered_map<const SceneObject*, UIParts> parts;
+};
 std::unordered_map<const SceneObject*, UIParts>& Parts() {
-    static std::unordered_map<const SceneObject*, UIParts> parts;
-    return parts;
+    return Engine::Current().Service<PartsByObject>().parts;
 }
 template <class T>
 void Enter(const SceneObject* o, T* UIParts::*slot, T* c) {

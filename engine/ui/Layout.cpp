@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
@@ -20,14 +21,17 @@ bool IgnoresLayout(const SceneObject& o) {
     return e && e->ignoreLayout();
 }
 
+struct LayoutState {
+    std::vector<LayoutControllerBehaviour*> controllers;
+    std::unordered_map<const SceneObject*, LayoutElement*> elements;
+};
+
 std::vector<LayoutControllerBehaviour*>& Controllers() {
-    static std::vector<LayoutControllerBehaviour*> list;
-    return list;
+    return Engine::Current().Service<LayoutState>().controllers;
 }
 
 std::unordered_map<const SceneObject*, LayoutElement*>& Elements() {
-    static std::unordered_map<const SceneObject*, LayoutElement*> map;
-    return map;
+    return Engine::Current().Service<LayoutState>().elements;
 }
 
 // The value of the highest-priority element with an opinion; ties take the largest.

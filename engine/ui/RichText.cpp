@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Font.h"
@@ -105,9 +106,15 @@ RichText ParseRichText(std::string_view text, Color32 baseColor, int baseSize, b
 
 std::string StripRichText(std::string_view text) { return ParseRichText(text, Color32(), 1, true).plain; }
 
+namespace {
+struct NamedFonts {
+    std::map<std::string, std::shared_ptr<Font>> fonts;
+};
+}  // namespace
+
 std::shared_ptr<Font> FindFont(const std::string& name) {
     if (name.empty() || name == "default") return Font::Default();
-    static std::map<std::string, std::shared_ptr<Font>> cache;
+    auto& cache = Engine::Current().Service<NamedFonts>().fonts;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     std::shared_ptr<Font> font;
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Sprite.h"
@@ -130,8 +131,13 @@ namespace {
 
 // The UI's own atlases live beside its other packaged files, in "ui/<atlas>.json"; they are
 // registered the first time a scene names them. Every other atlas comes from the registry.
+struct UIAtlases {
+    std::map<std::string, std::shared_ptr<SpriteAtlas>> own;
+    GpuCacheEntry gpu{[this] { own.clear(); }};
+};
+
 std::shared_ptr<Sprite> ResolveUISprite(const SpriteRef& ref) {
-    static std::map<std::string, std::shared_ptr<SpriteAtlas>> own;
+    auto& own = Engine::Current().Service<UIAtlases>().own;
     auto it = own.find(ref.atlas);
     if (it == own.end()) {
         std::shared_ptr<SpriteAtlas> atlas;

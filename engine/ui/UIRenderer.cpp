@@ -1,5 +1,6 @@
 #include "engine/ui/UIRenderer.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -11,8 +12,7 @@
 namespace engine {
 
 UIRenderer& UIRenderer::Shared() {
-    static UIRenderer r;
-    return r;
+    return Engine::Current().Service<UIRenderer>();
 }
 
 void UIRenderer::Install() { UIRenderBackend::Install(&Shared()); }

@@ -21,8 +21,9 @@ class RenderPipeline;
 
 class UIRenderer : public UIRenderBackend {
 public:
+    // The current engine's renderer.
     static UIRenderer& Shared();
-    // Makes Shared() the canvas backend.
+    // Makes Shared() the canvas backend of the current engine.
     static void Install();
 
     void Draw(const std::vector<const Canvas*>& canvases, bool changed) override;
@@ -36,6 +37,7 @@ public:
 
 private:
     std::shared_ptr<Material> _material;
+    GpuCacheEntry _gpu{[this] { _material.reset(); }};
     std::vector<BatchVertex> _vertices;
     std::vector<uint32_t> _indices;
     int _drawCalls = 0;

@@ -261,7 +261,6 @@ std::string ReadFile(const fs::path& p) {
 // packing again shows here.
 TEST(PackagedCatalog, HoldsTheConfigurationTextsAsTheDocumentsAre) {
     TestWorld tw;
-    Assets::Reset();
     ASSERT_TRUE(Assets::Initialize(fs::path(GLOBE_TEST_DATA_DIR) / "catalog" / "catalog.json"));
     const std::pair<const char*, const char*> texts[] = {
         {AssetKeys::get3DList, "3d.json"},
@@ -286,7 +285,6 @@ TEST(PackagedCatalog, HoldsTheConfigurationTextsAsTheDocumentsAre) {
     EXPECT_TRUE(AAManager::GetSCConfig().Ok()) << AAManager::GetSCConfig().Error();
     EXPECT_TRUE(AAManager::GetMoonConfig().Ok()) << AAManager::GetMoonConfig().Error();
     EXPECT_NE(Assets::CurrentCatalog().FindKey(AssetKeys::CheckUpdate), nullptr);
-    Assets::Reset();
 }
 
 TEST(AssetKeysTest, FormattedKeys) {

@@ -22,7 +22,9 @@ class AppAssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAppComponents();
-        engine::Assets::Reset();
+        // The world's engine is fresh; the asset system is set up inside it.
+        tw = std::make_unique<engine::TestWorld>();
+        engine::InstallWebPump(tw->world());
         scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "app-assets-test" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(scratch);
@@ -30,12 +32,9 @@ protected:
         engine::Assets::SetCacheFolder(scratch / "cache");
         engine::Assets::SetRemoteAddress("");
         ASSERT_TRUE(engine::Assets::Initialize(kCatalogs / "app" / "local" / "catalog.json"));
-        tw = std::make_unique<engine::TestWorld>();
-        engine::InstallWebPump(tw->world());
     }
     void TearDown() override {
         tw.reset();
-        engine::Assets::Reset();
     }
 
     // Frames with a little real time between them, so that transfers can move.

@@ -88,7 +88,6 @@ protected:
     }
     void TearDown() override {
         AudioManager::SetExploreRecordUploader(nullptr);
-        SettingsStore::CloseDefault();
         std::error_code ec;
         fs::remove_all(_settings, ec);
     }

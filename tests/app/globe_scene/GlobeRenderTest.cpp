@@ -51,17 +51,15 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
     if (!Gl().hasGL()) GTEST_SKIP() << "no GL ES 3 context could be created here";
     Gl().MakeCurrent();
     RegisterAppComponents();
-    Screen::width = kW;
-    Screen::height = kH;
-    Assets::Reset();
-    Assets::SetCacheFolder(fs::path(GLOBE_TEST_BINARY_DIR) / "globe-render-test-cache");
-    Material::ClearCache();
     HostBridge::Install(std::make_shared<RecordingHostBridge>());
-    Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
-    ASSERT_TRUE(Assets::Initialize(fs::path(GLOBE_SCENE_CATALOGS) / "globe" / "local" / "catalog.json"));
     {
         TestWorld tw;
         globe_test::RecordSceneLookups lookups;
+        Screen::width = kW;
+        Screen::height = kH;
+        Assets::SetCacheFolder(fs::path(GLOBE_TEST_BINARY_DIR) / "globe-render-test-cache");
+        Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+        ASSERT_TRUE(Assets::Initialize(fs::path(GLOBE_SCENE_CATALOGS) / "globe" / "local" / "catalog.json"));
         auto pipeline = RenderPipeline::Create(Gl());
         ASSERT_TRUE(pipeline->isGL());
         RenderPipeline::Install(tw.world());
@@ -123,8 +121,6 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
         tw.world().DestroyAllRoots();
     }
     HostBridge::Install(nullptr);
-    Network::ClearOverride();
-    Assets::Reset();
 }
 
 }  // namespace

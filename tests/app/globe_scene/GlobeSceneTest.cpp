@@ -110,14 +110,21 @@ class GlobeSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAppComponents();
-        Assets::Reset();
+        FreshWorld();
+        host = std::make_shared<WatchingHost>();
+        HostBridge::Install(host);
+    }
+    // A new world in an engine of its own, with the fixture's cache, web pump and network, and
+    // the scene lookups recorded; a test that starts the scene again calls it once more.
+    void FreshWorld() {
+        lookups.reset();
+        tw = std::make_unique<TestWorld>();
+        lookups = std::make_unique<globe_test::RecordSceneLookups>();
+        InstallWebPump(tw->world());
         scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "globe-scene-test" /
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(scratch);
         Assets::SetCacheFolder(scratch / "cache");
-        Material::ClearCache();
-        host = std::make_shared<WatchingHost>();
-        HostBridge::Install(host);
         Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     }
     void TearDown() override {
@@ -125,16 +132,11 @@ protected:
         tw.reset();
         EarthCore::token.reset();
         HostBridge::Install(nullptr);
-        Network::ClearOverride();
-        Assets::Reset();
     }
 
     // Loads the globe scene on `catalog` and runs until the pipeline has ended either way.
     MainManager* Start(const char* catalog) {
         EXPECT_TRUE(Assets::Initialize(kCatalogs / catalog / "local" / "catalog.json"));
-        tw = std::make_unique<TestWorld>();
-        lookups = std::make_unique<globe_test::RecordSceneLookups>();
-        InstallWebPump(tw->world());
         EXPECT_TRUE(tw->LoadScene("Earth1.1")) << tw->log().Joined();
         MainManager* mm = MainManager::Instance;
         if (!mm) return nullptr;
@@ -277,8 +279,7 @@ TEST_F(GlobeSceneTest, TheStoredSwitchesStartTheSceneAndTheServiceSwitchesReplac
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply ? c.reply : "no service");
-        Assets::Reset();
-        Assets::SetCacheFolder(scratch / "cache");
+        FreshWorld();
         SettingsStore::Open(scratch / "settings");
         SaveCore::Instance().SetBgm(c.storedBgm);
         SaveCore::Instance().SetSound(c.storedSound);
@@ -309,6 +310,7 @@ TEST_F(GlobeSceneTest, TheStoredSwitchesStartTheSceneAndTheServiceSwitchesReplac
         EXPECT_EQ(SaveCore::Instance().GetBgm(), c.bgm);
         EXPECT_EQ(SaveCore::Instance().GetSound(), c.sound);
         EXPECT_EQ(am->IsBgmPlaying(), c.bgm);
+        lookups.reset();
         tw.reset();
     }
 }
@@ -320,14 +322,13 @@ TEST_F(GlobeSceneTest, TheContentUpdateDownloadsWhatIsMissingBeforeTheLoadRuns) 
     const fs::path remote = kCatalogs / "globe-remote" / "remote";
     for (bool served : {true, false}) {
         SCOPED_TRACE(served ? "served" : "not served");
-        Assets::Reset();
+        FreshWorld();
+        lookups.reset();  // a controller without its scene: its lookups are not the scene's
         Assets::SetCacheFolder(scratch / (served ? "served" : "unserved"));
         std::unique_ptr<BundleServer> server;
         if (served) server = std::make_unique<BundleServer>(remote);
         Assets::SetRemoteAddress(server ? server->Base() : "http://127.0.0.1:9");
         ASSERT_TRUE(Assets::Initialize(kCatalogs / "globe-remote" / "local" / "catalog.json"));
-        tw = std::make_unique<TestWorld>();
-        InstallWebPump(tw->world());
         // A controller on its own, disabled so that the scene's own start does not load too.
         auto* mm = tw->world().CreateObject("Main")->AddComponent<MainManager>();
         mm->SetEnabled(false);
@@ -437,7 +438,6 @@ TEST_F(GlobeSceneTest, OfflineWithAnEmptyCacheEndsAtTheFirstTextureWithTheFailur
 // lookup of a running scene is checked by the fixture's recorder): the components on them, the
 // country shapes, the camera path and the marker templates.
 TEST_F(GlobeSceneTest, TheSceneFileHoldsTheComponentsShapesAndPathTheGlobeIsBuiltFrom) {
-    tw = std::make_unique<TestWorld>();
     SceneFileResult scene = SceneLoader::LoadSceneFile(SceneLoader::ScenesFolder() + "/Earth1.1.json");
     ASSERT_TRUE(scene.ok()) << scene.error;
     auto root = [&](const std::string& name) -> SceneObject* {

@@ -104,17 +104,19 @@ const std::string kServiceDocs[5] = {
     R"({"state": 200, "content": [{"id": 3, "lineName": "服务端路线", "state": 1}]})",
 };
 
+// A test world whose engine keeps this file's asset cache and gives up on a silent service
+// quickly.
+struct MainTestWorld : TestWorld {
+    MainTestWorld() {
+        Assets::SetCacheFolder(std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "main-manager-test-cache");
+        WebClient::Default().SetTimeouts({2.0, 0.4});
+    }
+};
+
 class MainManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAppComponents();
-        Assets::Reset();
-        Assets::SetCacheFolder(std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "main-manager-test-cache");
-        WebClient::Default().SetTimeouts({2.0, 0.4});
-    }
-    void TearDown() override {
-        WebClient::Default().SetTimeouts({});
-        Assets::Reset();
     }
 
     // Loads the globe scene and runs frames until the routes document (the last one) is in.
@@ -173,7 +175,7 @@ protected:
 };
 
 TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
-    TestWorld tw;
+    MainTestWorld tw;
     globe_test::RecordSceneLookups lookups;
     Application::targetFrameRate = -1;
     ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
@@ -216,7 +218,7 @@ TEST_F(MainManagerTest, CreationSetsTheFrameRateTheInstanceAndTheSpeedTable) {
 }
 
 TEST_F(MainManagerTest, WithNoServiceEveryDocumentComesFromItsConfigurationText) {
-    TestWorld tw;
+    MainTestWorld tw;
     globe_test::RecordSceneLookups lookups;
     // A port nothing listens on: every request is refused.
     ViewSettings::Current().contentBase = [] {
@@ -263,8 +265,7 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         ContentServer server;
         for (int row = 0; row < 5; ++row) server.Set(kPaths[row], {200, kServiceDocs[row], false});
         server.Set(kPaths[c.row], c.reply);
-        Assets::Reset();
-        TestWorld tw;
+        MainTestWorld tw;
         ViewSettings::Current().contentBase = server.Base();
         globe_test::RecordSceneLookups lookups;
         MainManager* mm = RunConfiguration(tw);
@@ -290,7 +291,7 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
 }
 
 TEST_F(MainManagerTest, WithoutAWebClientTheConfigurationEndsWithAnErrorLine) {
-    TestWorld tw;
+    MainTestWorld tw;
     SceneObject* obj = tw.world().CreateObject("Main");
     auto* mm = obj->AddComponent<MainManager>();
     RoutineHandle r = mm->StartRoutine(mm->InitConfig());
@@ -325,7 +326,7 @@ TEST_F(MainManagerTest, TheGlobeHelpersFindCountriesInTheLiveControllersKnowledg
 }
 
 TEST_F(MainManagerTest, ReleaseHandleReleasesEveryHandleOnce) {
-    TestWorld tw;
+    MainTestWorld tw;
     globe_test::RecordSceneLookups lookups;
     MainManager* mm = RunConfiguration(tw);
     ASSERT_NE(mm, nullptr);

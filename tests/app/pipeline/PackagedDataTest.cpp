@@ -61,14 +61,12 @@ class PackagedData : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterRenderComponents();
-        Assets::Reset();
         ASSERT_TRUE(Assets::Initialize(kData / "catalog" / "catalog.json"));
     }
     void TearDown() override {
         // A picture that does not decode or a sprite a template cannot find logs an error.
         for (const LogRecord& r : tw.log().Records()) EXPECT_NE(r.level, LogLevel::Error) << r.text;
         for (auto& h : _held) h.Release();
-        Assets::Reset();
     }
 
     // Loads a key and keeps it loaded until the test ends (atlases stay registered by name).

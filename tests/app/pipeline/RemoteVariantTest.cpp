@@ -50,14 +50,11 @@ private:
 class RemoteVariant : public ::testing::Test {
 protected:
     void SetUp() override {
-        Assets::Reset();
         cache = fs::path(GLOBE_TEST_BINARY_DIR) / "pipeline-remote-cache";
         fs::remove_all(cache);
         Assets::SetCacheFolder(cache);
         ASSERT_TRUE(Assets::Initialize(kCatalog / "catalog_remote.json"));
     }
-    void TearDown() override { Assets::Reset(); }
-
     TestWorld tw;
     fs::path cache;
 };

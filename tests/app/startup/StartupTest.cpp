@@ -67,10 +67,10 @@ TEST_F(StartupTest, DeveloperSceneKeys) {
     TestWorld tw;
     ASSERT_TRUE(tw.LoadScene("EmptyScene"));
     tw.Step();
-    int before = Resources::unloadRequests;
+    int before = Resources::UnloadRequests();
     tw.PressKey(KeyCode::T);
     tw.Step(3);
-    EXPECT_EQ(Resources::unloadRequests, before + 1);
+    EXPECT_EQ(Resources::UnloadRequests(), before + 1);
     EXPECT_EQ(SceneManager::GetActiveSceneName(), "EmptyScene");
     tw.PressKey(KeyCode::P);
     tw.Step();

@@ -25,7 +25,6 @@ protected:
         SettingsStore::Open(_folder);
     }
     void TearDown() override {
-        SettingsStore::CloseDefault();
         std::error_code ec;
         fs::remove_all(_folder, ec);
     }

@@ -34,7 +34,6 @@ std::string ReadText(const fs::path& p) {
 class AssetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Assets::Reset();
         cache = fs::path(GLOBE_TEST_BINARY_DIR) / "asset-test-cache" /
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(cache);
@@ -42,8 +41,6 @@ protected:
         Assets::SetRemoteAddress("");
         ASSERT_TRUE(Assets::Initialize(kCatalogs / "v1" / "local" / "catalog.json"));
     }
-    void TearDown() override { Assets::Reset(); }
-
     void UseServer() {
         server = std::make_unique<FolderServer>(kCatalogs / "v1" / "remote");
         Assets::SetRemoteAddress(server->Base());

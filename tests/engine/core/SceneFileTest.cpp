@@ -71,7 +71,6 @@ struct SceneFileTest : ::testing::Test {
     }
     void TearDown() override {
         tw.reset();
-        SceneLoader::ClearTemplateCache();
         fs::remove_all(dir);
     }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }

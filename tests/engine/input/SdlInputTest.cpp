@@ -16,11 +16,7 @@ namespace {
 
 struct SdlInputTest : ::testing::Test {
     TestWorld tw;
-    void SetUp() override {
-        SdlInput::Reset();
-        SdlInput::SetWindowSize(1280, 720, 1280, 720);
-    }
-    void TearDown() override { SdlInput::Reset(); }
+    void SetUp() override { SdlInput::SetWindowSize(1280, 720, 1280, 720); }
 
     static SDL_Event Button(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
         SDL_Event e{};

@@ -302,5 +302,4 @@ TEST(SettingsStore, DefaultIsReboundByOpen) {
     SettingsStore::Open(tmp / "b");
     EXPECT_FALSE(SettingsStore::Default().HasKey("k"));
     EXPECT_EQ(SettingsStore::Open(tmp / "a").GetInt("k"), 1);
-    SettingsStore::CloseDefault();
 }

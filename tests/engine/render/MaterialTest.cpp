@@ -110,9 +110,7 @@ TEST(Shader, FilesShareStagesThroughIncludesOfTheShaderFolder) {
     std::ofstream(dir / "Uses.glsl") << "#pragma queue Overlay\n#include \"Common/Stage.glsl\"\n"
                                         "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
     std::ofstream(dir / "Escapes.glsl") << "#include \"../outside.glsl\"\n";
-    std::string saved = Shader::Folder();
     Shader::SetFolder(dir.string());
-    Shader::ClearCache();
     {
         LogCapture log;
         auto sh = Shader::Find("Uses");
@@ -122,7 +120,5 @@ TEST(Shader, FilesShareStagesThroughIncludesOfTheShaderFolder) {
         EXPECT_EQ(Shader::Find("Escapes"), nullptr);
         EXPECT_TRUE(log.ContainsError("bad include"));
     }
-    Shader::SetFolder(saved);
-    Shader::ClearCache();
     fs::remove_all(dir);
 }

@@ -8,6 +8,8 @@
 #include "engine/render/Effects.h"
 #include "engine/render/Font.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Renderer.h"
@@ -226,4 +228,22 @@ TEST_F(NullPipeline, AGlowOutlinesItsOwnMeshOrEverythingBelowIt) {
     glow->Refresh();
     ASSERT_EQ(glow->targets().size(), 1u);
     EXPECT_EQ(glow->targets()[0].get(), own);
+}
+
+// The caches give up what they alone hold while the pipeline's device still exists, so no GPU
+// copy made through a cache outlives its context; they fill again on the next request.
+TEST(PipelineEnd, LetsTheEngineCachesGoBeforeItsDevice) {
+    auto pipeline = RenderPipeline::CreateNull();
+    std::weak_ptr<Mesh> mesh = Mesh::Builtin("sphere");
+    std::weak_ptr<Material> material = Material::DefaultSprite();
+    std::weak_ptr<Shader> shader = Shader::Find("Sprites/Default");
+    ASSERT_FALSE(mesh.expired());
+    ASSERT_FALSE(material.expired());
+    ASSERT_FALSE(shader.expired());
+    pipeline.reset();
+    EXPECT_TRUE(mesh.expired());
+    EXPECT_TRUE(material.expired());
+    EXPECT_TRUE(shader.expired());
+    EXPECT_NE(Mesh::Builtin("sphere"), nullptr);
+    EXPECT_NE(Material::DefaultSprite(), nullptr);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TweenFixture.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/tween/TweenManager.h"
 
@@ -389,15 +390,21 @@ TEST_F(TweenTest, SameFramesGiveTheSameValues) {
     EXPECT_EQ(trace(kDt), trace(kDt));
 }
 
-TEST_F(TweenTest, DefaultManagerCanBeReplaced) {
-    TweenManager::SetDefault(&m);
+// Tweens started inside an engine belong to it and end with it; the outer engine's manager
+// never sees them.
+TEST_F(TweenTest, EachEngineHasItsOwnDefaultManager) {
+    TweenManager& outer = TweenManager::Default();
     float x = 0.0f;
-    Tweens::To(&x, 1.0f, 0.5f);
-    EXPECT_EQ(m.ActiveCount(), 1);
-    Frames(30);
-    EXPECT_EQ(x, 1.0f);
-    TweenManager::SetDefault(nullptr);
-    EXPECT_NE(&TweenManager::Default(), &m);
+    {
+        engine::Engine inner;
+        Tweens::To(&x, 1.0f, 0.5f);
+        EXPECT_NE(&TweenManager::Default(), &outer);
+        EXPECT_EQ(TweenManager::Default().ActiveCount(), 1);
+        EXPECT_EQ(outer.ActiveCount(), 0);
+        TweenManager::Default().Step(0.5f, 0.5f);
+        EXPECT_EQ(x, 1.0f);
+    }
+    EXPECT_EQ(&TweenManager::Default(), &outer);
 }
 
 TEST_F(TweenTest, NestedStepIsRefused) {

@@ -97,9 +97,9 @@ TEST_F(Widgets, TweensMoveAnchoredPositionsAndFadeGroups) {
 
 TEST(GalleryScene, LoadsAndRespondsToTouches) {
     RegisterUIComponents();
+    TestWorld tw;
     Screen::width = 1280;  // not the reference size: everything scales by 2/3
     Screen::height = 720;
-    TestWorld tw;
     ASSERT_TRUE(tw.LoadScene("UIGallery"));
     tw.Step();
     for (auto& r : tw.log().Records()) EXPECT_NE(r.level, LogLevel::Error) << r.text;

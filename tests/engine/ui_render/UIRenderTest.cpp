@@ -224,9 +224,9 @@ TEST(UIGallery, DrawsTheGalleryScene) {
     if (!Font::Default()) GTEST_SKIP() << "no CJK font installed";
     Gl().MakeCurrent();
     RegisterUIComponents();
+    TestWorld tw;
     Screen::width = 1920;
     Screen::height = 1080;
-    TestWorld tw;
     auto pipeline = RenderPipeline::Create(Gl());
     ASSERT_TRUE(tw.LoadScene("UIGallery"));
     tw.Step(3);
