@@ -232,20 +232,14 @@ int SaveScreenshot(const std::string& path) {
 // Stages are counted in frames from the first frame; the camera is moved as a pinch would.
 struct TourStage {
     long frame;
-    const char* shot;   // file name, or null
-    float pathPos;      // < 0: leave the zoom alone
-    float dragPixels;   // one-finger drag to the right over 20 frames, 0: none
+    const char* shot;  // file name, or null
+    float pathPos;     // < 0: leave the zoom alone
+    float dragPixels;  // one-finger drag to the right over 20 frames, 0: none
 };
 constexpr TourStage kTour[] = {
-    {9, "01_download.png", -1, 0},
-    {150, "02_globe.png", -1, 0},
-    {151, nullptr, -1, 400},
-    {200, "03_dragged.png", -1, 0},
-    {201, nullptr, 4.5f, 0},
-    {280, "04_zoom_4.5.png", -1, 0},
-    {281, nullptr, 9.2f, 0},
-    {380, "05_zoom_9.2.png", -1, 0},
-    {381, nullptr, 0.0f, 0},
+    {9, "01_download.png", -1, 0},    {150, "02_globe.png", -1, 0},    {151, nullptr, -1, 400},
+    {200, "03_dragged.png", -1, 0},   {201, nullptr, 4.5f, 0},         {280, "04_zoom_4.5.png", -1, 0},
+    {281, nullptr, 9.2f, 0},          {380, "05_zoom_9.2.png", -1, 0}, {381, nullptr, 0.0f, 0},
     {480, "06_far_again.png", -1, 0},
 };
 constexpr long kTourEnd = 481;

@@ -89,4 +89,5 @@ void CanvasDownload::CancelDownload() {
         Log::Error("CancelDownload: no host bridge to return to");
 }
 
-GLOBE_COMPONENT(CanvasDownload, FIELD(_slider), FIELD(_btnBack), FIELD(_text1), FIELD(_text2), FIELD(_mask1), FIELD(_bg1));
+GLOBE_COMPONENT(CanvasDownload, FIELD(_slider), FIELD(_btnBack), FIELD(_text1), FIELD(_text2), FIELD(_mask1),
+                FIELD(_bg1));

@@ -16,12 +16,12 @@ public:
     // Set in Awake, cleared in OnDestroy.
     static CanvasDownload* Instance;
 
-    engine::Ref<engine::SceneObject> _slider;  // the bar (a slider)
+    engine::Ref<engine::SceneObject> _slider;   // the bar (a slider)
     engine::Ref<engine::SceneObject> _btnBack;  // the failure view's way back to the host
-    engine::Ref<engine::SceneObject> _text1;   // "第{0}/{1}个文件 资源下载中 {2}Mb/{3}Mb"
-    engine::Ref<engine::SceneObject> _text2;   // the bar's value as a percentage
-    engine::Ref<engine::SceneObject> _mask1;   // failure notice
-    engine::Ref<engine::SceneObject> _bg1;     // cover over the progress display
+    engine::Ref<engine::SceneObject> _text1;    // "第{0}/{1}个文件 资源下载中 {2}Mb/{3}Mb"
+    engine::Ref<engine::SceneObject> _text2;    // the bar's value as a percentage
+    engine::Ref<engine::SceneObject> _mask1;    // failure notice
+    engine::Ref<engine::SceneObject> _bg1;      // cover over the progress display
 
     void Awake() override;
     void Start() override;

@@ -27,17 +27,25 @@ constexpr size_t kKeptBufferBytes = 8u << 20;
 
 const char* FoundName(json_type type) {
     switch (type) {
-        case json_type::array: return "array";
-        case json_type::object: return "object";
-        case json_type::number: return "number";
-        case json_type::string: return "text";
-        case json_type::boolean: return "boolean";
-        case json_type::null: return "null";
+        case json_type::array:
+            return "array";
+        case json_type::object:
+            return "object";
+        case json_type::number:
+            return "number";
+        case json_type::string:
+            return "text";
+        case json_type::boolean:
+            return "boolean";
+        case json_type::null:
+            return "null";
     }
     return "value";
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view TrimSpaces(std::string_view s) {
     while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -45,7 +53,9 @@ std::string_view TrimSpaces(std::string_view s) {
     return s;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The JSON number grammar, checked on the token as written.
 bool IsJsonNumber(std::string_view s) {
@@ -145,7 +155,9 @@ public:
         _error = path.empty() ? std::string(what) : path + ": " + std::string(what);
         return false;
     }
-    bool Invalid(error_code code) { return Fail(std::string("not valid JSON (") + simdjson::error_message(code) + ")"); }
+    bool Invalid(error_code code) {
+        return Fail(std::string("not valid JSON (") + simdjson::error_message(code) + ")");
+    }
     bool Mismatch(const char* expected, json_type found) {
         return Fail(std::string("expected ") + expected + ", found " + FoundName(found));
     }
@@ -169,7 +181,8 @@ public:
                 out.emplace(s);
                 return true;
             }
-            case json_type::null: return ReadNull(value, out);
+            case json_type::null:
+                return ReadNull(value, out);
             case json_type::number: {
                 if (!Converting()) return Mismatch("text", type);
                 std::string_view token;
@@ -177,7 +190,8 @@ public:
                 out.emplace(token);
                 return true;
             }
-            default: return Mismatch("text", type);
+            default:
+                return Mismatch("text", type);
         }
     }
 
@@ -188,18 +202,24 @@ public:
             std::string_view token;
             if (!NumberToken(value, token)) return false;
             switch (ParseInt32(token, out)) {
-                case IntParse::Ok: return true;
-                case IntParse::NotInteger: return Fail("expected integer, found number " + Shortened(token));
-                case IntParse::OutOfRange: return Fail("integer out of 32-bit range: " + Shortened(token));
+                case IntParse::Ok:
+                    return true;
+                case IntParse::NotInteger:
+                    return Fail("expected integer, found number " + Shortened(token));
+                case IntParse::OutOfRange:
+                    return Fail("integer out of 32-bit range: " + Shortened(token));
             }
         }
         if (type == json_type::string && Converting()) {
             std::string_view s;
             if (auto error = value.get_string().get(s)) return Invalid(error);
             switch (ParseInt32(TrimSpaces(s), out)) {
-                case IntParse::Ok: return true;
-                case IntParse::NotInteger: return Fail("expected integer, found text \"" + Shortened(s) + "\"");
-                case IntParse::OutOfRange: return Fail("integer out of 32-bit range: \"" + Shortened(s) + "\"");
+                case IntParse::Ok:
+                    return true;
+                case IntParse::NotInteger:
+                    return Fail("expected integer, found text \"" + Shortened(s) + "\"");
+                case IntParse::OutOfRange:
+                    return Fail("integer out of 32-bit range: \"" + Shortened(s) + "\"");
             }
         }
         return Mismatch("integer", type);
@@ -451,7 +471,8 @@ DecodeResult<T> DecodeDocument(std::string_view json, TypeMatching matching) {
         od::object object;
         if (auto error = document.get_object().get(object)) return reader.Invalid(error);
         if (!reader.ReadFields(object, record)) return false;
-        if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return reader.Fail("not valid JSON (content after the top-level object)");
+        if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            return reader.Fail("not valid JSON (content after the top-level object)");
         return true;
     }();
 

@@ -8,9 +8,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json ToJson(const std::string& value) { return value; }
-Json ToJson(int32_t value) { return value; }
-Json ToJson(bool value) { return value; }
+Json ToJson(const std::string& value) {
+    return value;
+}
+Json ToJson(int32_t value) {
+    return value;
+}
+Json ToJson(bool value) {
+    return value;
+}
 template <class T>
 Json ToJson(const std::optional<T>& value);
 template <class T>

@@ -34,7 +34,8 @@ void MainManager::OnPathChanged(float /*oldPos*/, float a) {
         }
     // 3. The far picture gives way to the near one between earth1 and earth2.
     if (earthRenderer && earthRenderer->sharedMaterial() && earth2 != earth1)
-        earthRenderer->sharedMaterial()->SetFloat("_blend", (std::clamp(a, earth1, earth2) - earth1) / (earth2 - earth1));
+        earthRenderer->sharedMaterial()->SetFloat("_blend",
+                                                  (std::clamp(a, earth1, earth2) - earth1) / (earth2 - earth1));
     // 4. Trees close up, except while a route is shown.
     if (transEarthTrees) {
         SceneObject* trees = transEarthTrees->gameObject();

@@ -27,14 +27,18 @@ std::string NowStamp() {
 }
 }  // namespace
 
-void SplashSceneScript::Awake() { Log::Info("启动场景 Awake" + NowStamp()); }
+void SplashSceneScript::Awake() {
+    Log::Info("启动场景 Awake" + NowStamp());
+}
 
 void SplashSceneScript::OnEnable() {
     Log::Info("启动场景 OnEnable");
     StartRoutine(DelayLoad());
 }
 
-void SplashSceneScript::Start() { StartRoutine(StartRoutineBody()); }
+void SplashSceneScript::Start() {
+    StartRoutine(StartRoutineBody());
+}
 
 Routine SplashSceneScript::StartRoutineBody() {
     Log::Info("启动场景 Start");

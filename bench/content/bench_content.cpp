@@ -37,7 +37,8 @@ std::string Document(bool numericCoordinates) {
     int item = 0;
     while (doc.size() < kTargetBytes) {
         if (category > 0) doc += ',';
-        doc += R"({"id":)" + std::to_string(category + 1) + R"(,"categoryName":"动物","icon":"icon/dw.png","allData":[)";
+        doc +=
+            R"({"id":)" + std::to_string(category + 1) + R"(,"categoryName":"动物","icon":"icon/dw.png","allData":[)";
         for (int i = 0; i < 100; ++i) {
             if (i > 0) doc += ',';
             doc += Item(item++, numericCoordinates);

@@ -18,10 +18,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
-#include <ctime>
 
 #include "app/AppComponents.h"
 #include "app/globe/CamOp.h"

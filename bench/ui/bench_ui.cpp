@@ -23,8 +23,8 @@ namespace {
 
 const char* kNames[] = {"中国 China", "日本 Japan", "埃及 Egypt", "法国 France", "巴西 Brazil", "澳大利亚 Australia"};
 
-RectTransform* Rect_(World& w, const char* name, SceneObject* parent, Vector2 amin, Vector2 amax, Vector2 pos, Vector2 size,
-                     Vector2 pivot = {0.5f, 0.5f}) {
+RectTransform* Rect_(World& w, const char* name, SceneObject* parent, Vector2 amin, Vector2 amax, Vector2 pos,
+                     Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
     SceneObject* o = w.CreateObject(name, parent);
     RectTransform* rt = RectTransform::Ensure(*o);
     rt->SetAnchors(amin, amax);
@@ -43,12 +43,15 @@ void FillRow(World& w, SceneObject* row, int i) {
     Rect_(w, "Image", frame->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {112, 112})
         ->gameObject()
         ->AddComponent<UIImage>();
-    auto* name = Rect_(w, "name", row, {0, 1}, {1, 1}, {116, -12}, {-140, 50}, {0, 1})->gameObject()->AddComponent<Text>();
+    auto* name =
+        Rect_(w, "name", row, {0, 1}, {1, 1}, {116, -12}, {-140, 50}, {0, 1})->gameObject()->AddComponent<Text>();
     name->fontSize = 34;
     name->SetText(kNames[i % 6]);
-    auto* sub = Rect_(w, "continent", row, {0, 1}, {1, 1}, {116, -62}, {-140, 38}, {0, 1})->gameObject()->AddComponent<Text>();
+    auto* sub =
+        Rect_(w, "continent", row, {0, 1}, {1, 1}, {116, -62}, {-140, 38}, {0, 1})->gameObject()->AddComponent<Text>();
     sub->fontSize = 26;
-    sub->SetText("第 " + std::to_string(i + 1) + " 行 · Row " + std::to_string(i + 1) + "<color=#BFBFBF> (" + std::to_string(i) + ")");
+    sub->SetText("第 " + std::to_string(i + 1) + " 行 · Row " + std::to_string(i + 1) + "<color=#BFBFBF> (" +
+                 std::to_string(i) + ")");
 }
 
 struct Scene {
@@ -69,8 +72,10 @@ struct Scene {
         RectTransform* view = Rect_(tw.world(), "Scroll View", canvasObject, {0, 0}, {0, 0}, {960, 540}, {500, 900});
         view->gameObject()->AddComponent<UIImage>();
         view->gameObject()->AddComponent<Mask>();
-        RectTransform* content = Rect_(tw.world(), "Content", view->gameObject(), {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 1});
-        scroll = recycling ? view->gameObject()->AddComponent<RecyclingList>() : view->gameObject()->AddComponent<ScrollRect>();
+        RectTransform* content =
+            Rect_(tw.world(), "Content", view->gameObject(), {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 1});
+        scroll = recycling ? view->gameObject()->AddComponent<RecyclingList>()
+                           : view->gameObject()->AddComponent<ScrollRect>();
         scroll->content = content;
         scroll->horizontal = false;
         return content;
@@ -108,7 +113,8 @@ void List200(benchmark::State& state, bool gl) {
     vg->childForceExpandWidth = true;
     content->gameObject()->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     for (int i = 0; i < 200; ++i) {
-        RectTransform* row = Rect_(s.tw.world(), "item", content->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 112});
+        RectTransform* row =
+            Rect_(s.tw.world(), "item", content->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 112});
         FillRow(s.tw.world(), row->gameObject(), i);
     }
     s.tw.Step();
@@ -131,8 +137,12 @@ void List200(benchmark::State& state, bool gl) {
     s.tw.world().DestroyAllRoots();
 }
 
-void BM_List200_LayoutAndDrawList(benchmark::State& state) { List200(state, false); }
-void BM_List200_LayoutDrawListAndGL(benchmark::State& state) { List200(state, true); }
+void BM_List200_LayoutAndDrawList(benchmark::State& state) {
+    List200(state, false);
+}
+void BM_List200_LayoutDrawListAndGL(benchmark::State& state) {
+    List200(state, true);
+}
 
 // Building the 200 rows and their first layout: what filling a list costs once.
 void BM_List200_Build(benchmark::State& state) {
@@ -143,7 +153,8 @@ void BM_List200_Build(benchmark::State& state) {
     content->gameObject()->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
-            RectTransform* row = Rect_(s.tw.world(), "item", content->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 112});
+            RectTransform* row =
+                Rect_(s.tw.world(), "item", content->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 112});
             FillRow(s.tw.world(), row->gameObject(), i);
         }
         s.canvas->UpdateLayout();
@@ -153,7 +164,8 @@ void BM_List200_Build(benchmark::State& state) {
         content = Rect_(s.tw.world(), "Content", s.scroll->gameObject(), {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 1});
         vg = content->gameObject()->AddComponent<VerticalLayoutGroup>();
         vg->childControlHeight = false;
-        content->gameObject()->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+        content->gameObject()->AddComponent<ContentSizeFitter>()->verticalFit =
+            ContentSizeFitter::FitMode::PreferredSize;
         s.scroll->content = content;
         state.ResumeTiming();
     }

@@ -7,7 +7,9 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return _gameObject->transform(); }
+Transform& Component::transform() const {
+    return _gameObject->transform();
+}
 
 const std::string& Component::name() const {
     static const std::string empty;
@@ -35,17 +37,29 @@ static RoutineScheduler& SchedulerFor(const Behaviour* b) {
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     return SchedulerFor(this).Start(std::move(routine), this, LifeToken());
 }
-void Behaviour::StopRoutine(RoutineHandle handle) { SchedulerFor(this).Stop(handle); }
-void Behaviour::StopAllRoutines() { SchedulerFor(this).StopAll(this); }
+void Behaviour::StopRoutine(RoutineHandle handle) {
+    SchedulerFor(this).Stop(handle);
+}
+void Behaviour::StopAllRoutines() {
+    SchedulerFor(this).StopAll(this);
+}
 void Behaviour::Invoke(std::function<void()> fn, float delay, std::string name) {
     SchedulerFor(this).Invoke(std::move(fn), delay, this, LifeToken(), std::move(name));
 }
 void Behaviour::InvokeRepeating(std::function<void()> fn, float delay, float interval, std::string name) {
     SchedulerFor(this).InvokeRepeating(std::move(fn), delay, interval, this, LifeToken(), std::move(name));
 }
-void Behaviour::CancelInvoke() { SchedulerFor(this).CancelInvoke(this); }
-void Behaviour::CancelInvoke(const std::string& name) { SchedulerFor(this).CancelInvoke(this, name); }
-bool Behaviour::IsInvoking() const { return SchedulerFor(this).IsInvoking(this); }
-bool Behaviour::IsInvoking(const std::string& name) const { return SchedulerFor(this).IsInvoking(this, name); }
+void Behaviour::CancelInvoke() {
+    SchedulerFor(this).CancelInvoke(this);
+}
+void Behaviour::CancelInvoke(const std::string& name) {
+    SchedulerFor(this).CancelInvoke(this, name);
+}
+bool Behaviour::IsInvoking() const {
+    return SchedulerFor(this).IsInvoking(this);
+}
+bool Behaviour::IsInvoking(const std::string& name) const {
+    return SchedulerFor(this).IsInvoking(this, name);
+}
 
 }  // namespace engine

@@ -87,7 +87,9 @@ Engine& Engine::Current() {
     return *g_live;
 }
 
-Engine* Engine::Live() { return g_live; }
+Engine* Engine::Live() {
+    return g_live;
+}
 
 void* Engine::FindSlot(const void* key) const {
     for (const Slot& s : _slots)

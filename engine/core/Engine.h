@@ -122,7 +122,7 @@ private:
     void* FindSlot(const void* key) const;
     void AddSlot(const void* key, void* ptr, Deleter destroy);
 
-    std::vector<Slot> _slots;  // creation order
+    std::vector<Slot> _slots;                          // creation order
     std::vector<std::shared_ptr<void>> _savedStatics;  // the EngineScoped values from before this engine
     uint64_t _serial;                                  // unique over the process, from 1
     Engine* _previous = nullptr;

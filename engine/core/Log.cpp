@@ -18,10 +18,18 @@ std::map<int, SinkEntry>& Sinks() {
 int g_nextSink = 1;
 }  // namespace
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
-void Log::Trace(std::string_view text) { Write(LogLevel::Trace, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
+void Log::Trace(std::string_view text) {
+    Write(LogLevel::Trace, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     // Copy the ids first: a sink may remove itself while being called.
@@ -41,7 +49,9 @@ int Log::AddSink(Sink sink, bool wantsTrace) {
     return id;
 }
 
-void Log::RemoveSink(int id) { Sinks().erase(id); }
+void Log::RemoveSink(int id) {
+    Sinks().erase(id);
+}
 
 int Log::AddConsoleSink() {
     return AddSink([](LogLevel level, std::string_view text) {
@@ -62,13 +72,20 @@ int Log::AddConsoleSink() {
 }
 
 LogCapture::LogCapture() {
-    _sink = Log::AddSink([this](LogLevel level, std::string_view text) { _records.push_back({level, std::string(text)}); },
-                         true);
+    _sink = Log::AddSink(
+        [this](LogLevel level, std::string_view text) {
+            _records.push_back({level, std::string(text)});
+        },
+        true);
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(_sink); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(_sink);
+}
 
-bool LogCapture::Contains(std::string_view text) const { return IndexOf(text) >= 0; }
+bool LogCapture::Contains(std::string_view text) const {
+    return IndexOf(text) >= 0;
+}
 
 bool LogCapture::ContainsError(std::string_view text) const {
     for (auto& r : _records)

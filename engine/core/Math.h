@@ -40,8 +40,8 @@ struct Mathf {
     // int only when every argument is integral, so calls never hit an ambiguous overload.
     template <Arithmetic T, Arithmetic U, Arithmetic V>
     static constexpr auto Clamp(T value, U min, V max) {
-        using R = std::conditional_t<std::is_integral_v<T> && std::is_integral_v<U> && std::is_integral_v<V>,
-                                     int, float>;
+        using R =
+            std::conditional_t<std::is_integral_v<T> && std::is_integral_v<U> && std::is_integral_v<V>, int, float>;
         R v = static_cast<R>(value), lo = static_cast<R>(min), hi = static_cast<R>(max);
         return v < lo ? lo : (v > hi ? hi : v);
     }
@@ -69,13 +69,9 @@ struct Mathf {
         return current + (d > 0 ? maxDelta : -maxDelta);
     }
     // t wrapped into [0, length).
-    static float Repeat(float t, float length) {
-        return Clamp(t - std::floor(t / length) * length, 0.0f, length);
-    }
+    static float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
     // t bounced back and forth over [0, length].
-    static float PingPong(float t, float length) {
-        return length - std::fabs(Repeat(t, length * 2.0f) - length);
-    }
+    static float PingPong(float t, float length) { return length - std::fabs(Repeat(t, length * 2.0f) - length); }
     // Shortest signed difference from current to target, in (-180, 180].
     static float DeltaAngle(float current, float target) {
         float delta = Repeat(target - current, 360.0f);
@@ -91,8 +87,8 @@ struct Mathf {
     // Critically damped approach to target taking about smoothTime seconds. currentVelocity
     // is carried between calls by the caller. The clock is explicit: pass the frame's
     // deltaTime. A non-positive deltaTime changes nothing.
-    static float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
-                            float deltaTime, float maxSpeed = Infinity);
+    static float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float deltaTime,
+                            float maxSpeed = Infinity);
     static constexpr float SmoothStep(float from, float to, float t) {
         t = Clamp01(t);
         t = -2.0f * t * t * t + 3.0f * t * t;
@@ -164,12 +160,8 @@ struct Vector2 {
     static constexpr Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t);
     static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta);
     static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
-    static constexpr Vector2 Min(Vector2 a, Vector2 b) {
-        return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y};
-    }
-    static constexpr Vector2 Max(Vector2 a, Vector2 b) {
-        return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y};
-    }
+    static constexpr Vector2 Min(Vector2 a, Vector2 b) { return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y}; }
+    static constexpr Vector2 Max(Vector2 a, Vector2 b) { return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y}; }
     static Vector2 ClampMagnitude(Vector2 v, float maxLength);
     // Unsigned angle in degrees, [0, 180].
     static float Angle(Vector2 from, Vector2 to);
@@ -178,24 +170,52 @@ struct Vector2 {
     static constexpr Vector2 Perpendicular(Vector2 v) { return {-v.y, v.x}; }
 };
 
-constexpr Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vector2 operator-(Vector2 a) { return {-a.x, -a.y}; }
-constexpr Vector2 operator*(Vector2 a, float d) { return {a.x * d, a.y * d}; }
-constexpr Vector2 operator*(float d, Vector2 a) { return {a.x * d, a.y * d}; }
-constexpr Vector2 operator/(Vector2 a, float d) { return {a.x / d, a.y / d}; }
-constexpr Vector2& operator+=(Vector2& a, Vector2 b) { return a = a + b; }
-constexpr Vector2& operator-=(Vector2& a, Vector2 b) { return a = a - b; }
-constexpr Vector2& operator*=(Vector2& a, float d) { return a = a * d; }
-constexpr Vector2& operator/=(Vector2& a, float d) { return a = a / d; }
-constexpr bool operator==(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
-constexpr bool operator!=(Vector2 a, Vector2 b) { return !(a == b); }
+constexpr Vector2 operator+(Vector2 a, Vector2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+constexpr Vector2 operator-(Vector2 a, Vector2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+constexpr Vector2 operator-(Vector2 a) {
+    return {-a.x, -a.y};
+}
+constexpr Vector2 operator*(Vector2 a, float d) {
+    return {a.x * d, a.y * d};
+}
+constexpr Vector2 operator*(float d, Vector2 a) {
+    return {a.x * d, a.y * d};
+}
+constexpr Vector2 operator/(Vector2 a, float d) {
+    return {a.x / d, a.y / d};
+}
+constexpr Vector2& operator+=(Vector2& a, Vector2 b) {
+    return a = a + b;
+}
+constexpr Vector2& operator-=(Vector2& a, Vector2 b) {
+    return a = a - b;
+}
+constexpr Vector2& operator*=(Vector2& a, float d) {
+    return a = a * d;
+}
+constexpr Vector2& operator/=(Vector2& a, float d) {
+    return a = a / d;
+}
+constexpr bool operator==(Vector2 a, Vector2 b) {
+    return a.x == b.x && a.y == b.y;
+}
+constexpr bool operator!=(Vector2 a, Vector2 b) {
+    return !(a == b);
+}
 
-constexpr Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+constexpr Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 constexpr Vector2 Vector2::LerpUnclamped(Vector2 a, Vector2 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
-inline float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
+inline float Vector2::Distance(Vector2 a, Vector2 b) {
+    return (a - b).magnitude();
+}
 inline Vector2 Vector2::normalized() const {
     float m = magnitude();
     return m > 1e-5f ? *this / m : zero();
@@ -263,29 +283,57 @@ struct Vector3 {
     static bool ApproxEqual(Vector3 a, Vector3 b, float tolerance = 1e-5f);
 };
 
-constexpr Vector3 operator+(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vector3 operator-(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vector3 operator-(Vector3 a) { return {-a.x, -a.y, -a.z}; }
-constexpr Vector3 operator*(Vector3 a, float d) { return {a.x * d, a.y * d, a.z * d}; }
-constexpr Vector3 operator*(float d, Vector3 a) { return {a.x * d, a.y * d, a.z * d}; }
-constexpr Vector3 operator/(Vector3 a, float d) { return {a.x / d, a.y / d, a.z / d}; }
-constexpr Vector3& operator+=(Vector3& a, Vector3 b) { return a = a + b; }
-constexpr Vector3& operator-=(Vector3& a, Vector3 b) { return a = a - b; }
-constexpr Vector3& operator*=(Vector3& a, float d) { return a = a * d; }
-constexpr Vector3& operator/=(Vector3& a, float d) { return a = a / d; }
-constexpr bool operator==(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-constexpr bool operator!=(Vector3 a, Vector3 b) { return !(a == b); }
+constexpr Vector3 operator+(Vector3 a, Vector3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr Vector3 operator-(Vector3 a, Vector3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr Vector3 operator-(Vector3 a) {
+    return {-a.x, -a.y, -a.z};
+}
+constexpr Vector3 operator*(Vector3 a, float d) {
+    return {a.x * d, a.y * d, a.z * d};
+}
+constexpr Vector3 operator*(float d, Vector3 a) {
+    return {a.x * d, a.y * d, a.z * d};
+}
+constexpr Vector3 operator/(Vector3 a, float d) {
+    return {a.x / d, a.y / d, a.z / d};
+}
+constexpr Vector3& operator+=(Vector3& a, Vector3 b) {
+    return a = a + b;
+}
+constexpr Vector3& operator-=(Vector3& a, Vector3 b) {
+    return a = a - b;
+}
+constexpr Vector3& operator*=(Vector3& a, float d) {
+    return a = a * d;
+}
+constexpr Vector3& operator/=(Vector3& a, float d) {
+    return a = a / d;
+}
+constexpr bool operator==(Vector3 a, Vector3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+constexpr bool operator!=(Vector3 a, Vector3 b) {
+    return !(a == b);
+}
 
 constexpr Vector2::Vector2(const Vector3& v) : x(v.x), y(v.y) {}
 
-constexpr Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+constexpr Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
 constexpr Vector3 Vector3::LerpUnclamped(Vector3 a, Vector3 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 constexpr Vector3 Vector3::Reflect(Vector3 direction, Vector3 normal) {
     return direction - 2.0f * Dot(normal, direction) * normal;
 }
-inline float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
+inline float Vector3::Distance(Vector3 a, Vector3 b) {
+    return (a - b).magnitude();
+}
 inline Vector3 Vector3::normalized() const {
     float m = magnitude();
     return m > 1e-5f ? *this / m : zero();
@@ -316,24 +364,54 @@ struct Vector4 {
     static constexpr Vector4 Scale(Vector4 a, Vector4 b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
 };
 
-constexpr Vector4 operator+(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-constexpr Vector4 operator-(Vector4 a, Vector4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-constexpr Vector4 operator-(Vector4 a) { return {-a.x, -a.y, -a.z, -a.w}; }
-constexpr Vector4 operator*(Vector4 a, float d) { return {a.x * d, a.y * d, a.z * d, a.w * d}; }
-constexpr Vector4 operator*(float d, Vector4 a) { return {a.x * d, a.y * d, a.z * d, a.w * d}; }
-constexpr Vector4 operator/(Vector4 a, float d) { return {a.x / d, a.y / d, a.z / d, a.w / d}; }
-constexpr Vector4& operator+=(Vector4& a, Vector4 b) { return a = a + b; }
-constexpr Vector4& operator-=(Vector4& a, Vector4 b) { return a = a - b; }
-constexpr Vector4& operator*=(Vector4& a, float d) { return a = a * d; }
-constexpr Vector4& operator/=(Vector4& a, float d) { return a = a / d; }
-constexpr bool operator==(Vector4 a, Vector4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-constexpr bool operator!=(Vector4 a, Vector4 b) { return !(a == b); }
+constexpr Vector4 operator+(Vector4 a, Vector4 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+constexpr Vector4 operator-(Vector4 a, Vector4 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+constexpr Vector4 operator-(Vector4 a) {
+    return {-a.x, -a.y, -a.z, -a.w};
+}
+constexpr Vector4 operator*(Vector4 a, float d) {
+    return {a.x * d, a.y * d, a.z * d, a.w * d};
+}
+constexpr Vector4 operator*(float d, Vector4 a) {
+    return {a.x * d, a.y * d, a.z * d, a.w * d};
+}
+constexpr Vector4 operator/(Vector4 a, float d) {
+    return {a.x / d, a.y / d, a.z / d, a.w / d};
+}
+constexpr Vector4& operator+=(Vector4& a, Vector4 b) {
+    return a = a + b;
+}
+constexpr Vector4& operator-=(Vector4& a, Vector4 b) {
+    return a = a - b;
+}
+constexpr Vector4& operator*=(Vector4& a, float d) {
+    return a = a * d;
+}
+constexpr Vector4& operator/=(Vector4& a, float d) {
+    return a = a / d;
+}
+constexpr bool operator==(Vector4 a, Vector4 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+constexpr bool operator!=(Vector4 a, Vector4 b) {
+    return !(a == b);
+}
 
 constexpr Vector3::Vector3(const Vector4& v) : x(v.x), y(v.y), z(v.z) {}
 
-constexpr Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
-constexpr Vector4 Vector4::LerpUnclamped(Vector4 a, Vector4 b, float t) { return a + (b - a) * t; }
-inline float Vector4::Distance(Vector4 a, Vector4 b) { return (a - b).magnitude(); }
+constexpr Vector4 Vector4::Lerp(Vector4 a, Vector4 b, float t) {
+    return LerpUnclamped(a, b, Mathf::Clamp01(t));
+}
+constexpr Vector4 Vector4::LerpUnclamped(Vector4 a, Vector4 b, float t) {
+    return a + (b - a) * t;
+}
+inline float Vector4::Distance(Vector4 a, Vector4 b) {
+    return (a - b).magnitude();
+}
 inline Vector4 Vector4::normalized() const {
     float m = magnitude();
     return m > 1e-5f ? *this / m : zero();
@@ -378,17 +456,37 @@ struct Color {
     }
 };
 
-constexpr Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
-constexpr Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
-constexpr Color operator*(Color x, Color y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
-constexpr Color operator*(Color x, float d) { return {x.r * d, x.g * d, x.b * d, x.a * d}; }
-constexpr Color operator*(float d, Color x) { return x * d; }
-constexpr Color operator/(Color x, float d) { return {x.r / d, x.g / d, x.b / d, x.a / d}; }
-constexpr bool operator==(Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
-constexpr bool operator!=(Color x, Color y) { return !(x == y); }
+constexpr Color operator+(Color x, Color y) {
+    return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+}
+constexpr Color operator-(Color x, Color y) {
+    return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+}
+constexpr Color operator*(Color x, Color y) {
+    return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+}
+constexpr Color operator*(Color x, float d) {
+    return {x.r * d, x.g * d, x.b * d, x.a * d};
+}
+constexpr Color operator*(float d, Color x) {
+    return x * d;
+}
+constexpr Color operator/(Color x, float d) {
+    return {x.r / d, x.g / d, x.b / d, x.a / d};
+}
+constexpr bool operator==(Color x, Color y) {
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+}
+constexpr bool operator!=(Color x, Color y) {
+    return !(x == y);
+}
 
-constexpr Color Color::Lerp(Color from, Color to, float t) { return LerpUnclamped(from, to, Mathf::Clamp01(t)); }
-constexpr Color Color::LerpUnclamped(Color from, Color to, float t) { return from + (to - from) * t; }
+constexpr Color Color::Lerp(Color from, Color to, float t) {
+    return LerpUnclamped(from, to, Mathf::Clamp01(t));
+}
+constexpr Color Color::LerpUnclamped(Color from, Color to, float t) {
+    return from + (to - from) * t;
+}
 
 // Bytes, as stored in textures and vertex colours.
 struct Color32 {
@@ -398,8 +496,7 @@ struct Color32 {
     constexpr Color32(std::uint8_t r_, std::uint8_t g_, std::uint8_t b_, std::uint8_t a_ = 255)
         : r(r_), g(g_), b(b_), a(a_) {}
     // Each channel clamped to [0, 1] and rounded to the nearest byte.
-    constexpr Color32(Color c)
-        : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
+    constexpr Color32(Color c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
 
     // NaN reads as 0 rather than reaching an undefined float-to-byte conversion.
     static constexpr std::uint8_t ToByte(float v) {
@@ -407,8 +504,12 @@ struct Color32 {
     }
 };
 
-constexpr bool operator==(Color32 x, Color32 y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
-constexpr bool operator!=(Color32 x, Color32 y) { return !(x == y); }
+constexpr bool operator==(Color32 x, Color32 y) {
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+}
+constexpr bool operator!=(Color32 x, Color32 y) {
+    return !(x == y);
+}
 
 constexpr Color::Color(Color32 c) : r(c.r / 255.0f), g(c.g / 255.0f), b(c.b / 255.0f), a(c.a / 255.0f) {}
 
@@ -450,9 +551,7 @@ struct Quaternion {
     static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta);
     // Angle in degrees between the two rotations, [0, 180].
     static float Angle(Quaternion a, Quaternion b);
-    static constexpr float Dot(Quaternion a, Quaternion b) {
-        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    }
+    static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     static Quaternion Normalize(Quaternion q) { return q.normalized(); }
     // Identity for a (near) zero quaternion.
     Quaternion normalized() const;
@@ -463,7 +562,9 @@ constexpr Quaternion operator*(Quaternion a, Quaternion b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
             a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-constexpr Quaternion& operator*=(Quaternion& a, Quaternion b) { return a = a * b; }
+constexpr Quaternion& operator*=(Quaternion& a, Quaternion b) {
+    return a = a * b;
+}
 
 // Rotates v by the (unit) quaternion q.
 constexpr Vector3 operator*(Quaternion q, Vector3 v) {
@@ -474,8 +575,12 @@ constexpr Vector3 operator*(Quaternion q, Vector3 v) {
 
 // The same rotation to within about 0.16 degrees (dot product within 1e-6 of one); q and -q
 // are equal.
-inline bool operator==(Quaternion a, Quaternion b) { return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-6f; }
-inline bool operator!=(Quaternion a, Quaternion b) { return !(a == b); }
+inline bool operator==(Quaternion a, Quaternion b) {
+    return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-6f;
+}
+inline bool operator!=(Quaternion a, Quaternion b) {
+    return !(a == b);
+}
 
 inline Quaternion Quaternion::Inverse(Quaternion q) {
     float n = Dot(q, q);
@@ -617,7 +722,9 @@ constexpr bool operator==(const Matrix4x4& a, const Matrix4x4& b) {
         if (a.m[i] != b.m[i]) return false;
     return true;
 }
-constexpr bool operator!=(const Matrix4x4& a, const Matrix4x4& b) { return !(a == b); }
+constexpr bool operator!=(const Matrix4x4& a, const Matrix4x4& b) {
+    return !(a == b);
+}
 
 inline Matrix4x4 Matrix4x4::TRS(Vector3 pos, Quaternion q, Vector3 s) {
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
@@ -718,8 +825,12 @@ struct Bounds {
     }
 };
 
-constexpr bool operator==(const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; }
-constexpr bool operator!=(const Bounds& a, const Bounds& b) { return !(a == b); }
+constexpr bool operator==(const Bounds& a, const Bounds& b) {
+    return a.center == b.center && a.extents == b.extents;
+}
+constexpr bool operator!=(const Bounds& a, const Bounds& b) {
+    return !(a == b);
+}
 
 // Screen and layout rectangles: (x, y) is the minimum corner, y up.
 struct Rect {
@@ -772,7 +883,9 @@ struct Rect {
 constexpr bool operator==(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
-constexpr bool operator!=(const Rect& a, const Rect& b) { return !(a == b); }
+constexpr bool operator!=(const Rect& a, const Rect& b) {
+    return !(a == b);
+}
 
 // Scene files and GL uploads read these as runs of consecutive floats (&v.x, count).
 static_assert(sizeof(Vector2) == 2 * sizeof(float) && std::is_standard_layout_v<Vector2>);

@@ -64,10 +64,7 @@ public:
         return *this;
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) {
-        Set(o.get());
-    }
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) { Set(o.get()); }
 
     T* get() const { return (_ptr && !_life.expired()) ? _ptr : nullptr; }
     T* operator->() const { return get(); }

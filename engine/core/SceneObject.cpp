@@ -89,8 +89,9 @@ int SceneObject::GetSiblingIndex() const {
 }
 
 void SceneObject::SetSiblingIndex(int index) {
-    auto& list = _parent ? _parent->_children
-                         : (_world ? const_cast<std::vector<std::unique_ptr<SceneObject>>&>(_world->roots()) : _children);
+    auto& list = _parent
+                     ? _parent->_children
+                     : (_world ? const_cast<std::vector<std::unique_ptr<SceneObject>>&>(_world->roots()) : _children);
     auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
     if (it == list.end()) return;
     auto self = std::move(*it);

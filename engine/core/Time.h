@@ -11,8 +11,8 @@ struct Time {
     static inline float smoothDeltaTime = 0.0f;    // deltaTime low-pass filtered
     static inline float timeScale = 1.0f;
     static inline int64_t frameCount = 0;
-    static inline double time = 0.0;               // scaled seconds since start
-    static inline double unscaledTime = 0.0;       // real seconds since start
+    static inline double time = 0.0;          // scaled seconds since start
+    static inline double unscaledTime = 0.0;  // real seconds since start
     static inline float maximumDeltaTime = 1.0f / 3.0f;
 };
 

@@ -49,13 +49,17 @@ Vector3 Transform::lossyScale() const {
     return s;
 }
 
-Vector3 Transform::TransformPoint(const Vector3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+    return localToWorldMatrix().MultiplyPoint3x4(p);
+}
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     return worldToLocalMatrix().MultiplyPoint3x4(p);
 }
 
-Vector3 Transform::TransformVector(const Vector3& v) const { return localToWorldMatrix().MultiplyVector(v); }
+Vector3 Transform::TransformVector(const Vector3& v) const {
+    return localToWorldMatrix().MultiplyVector(v);
+}
 
 void Transform::Translate(const Vector3& delta, Space space) {
     if (space == Space::Self)
@@ -95,7 +99,9 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     gameObject()->SetParent(p ? p->gameObject() : nullptr, worldPositionStays);
 }
 
-int Transform::childCount() const { return gameObject()->childCount(); }
+int Transform::childCount() const {
+    return gameObject()->childCount();
+}
 
 Transform* Transform::GetChild(int index) const {
     auto* c = gameObject()->GetChild(index);
@@ -107,8 +113,12 @@ Transform* Transform::Find(std::string_view path) const {
     return c ? &c->transform() : nullptr;
 }
 
-int Transform::GetSiblingIndex() const { return gameObject()->GetSiblingIndex(); }
-void Transform::SetSiblingIndex(int index) { gameObject()->SetSiblingIndex(index); }
+int Transform::GetSiblingIndex() const {
+    return gameObject()->GetSiblingIndex();
+}
+void Transform::SetSiblingIndex(int index) {
+    gameObject()->SetSiblingIndex(index);
+}
 
 void Transform::SetAsLastSibling() {
     auto* p = gameObject()->parent();

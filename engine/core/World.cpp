@@ -359,7 +359,8 @@ void World::Frame(float dt) {
     if (dt < 0) dt = 0;
     Time::unscaledDeltaTime = dt;
     Time::deltaTime = std::min(dt, Time::maximumDeltaTime) * Time::timeScale;
-    Time::smoothDeltaTime = Time::frameCount == 0 ? Time::deltaTime : Time::smoothDeltaTime * 0.8f + Time::deltaTime * 0.2f;
+    Time::smoothDeltaTime =
+        Time::frameCount == 0 ? Time::deltaTime : Time::smoothDeltaTime * 0.8f + Time::deltaTime * 0.2f;
     Time::time += Time::deltaTime;
     Time::unscaledTime += dt;
     Time::frameCount += 1;

@@ -13,9 +13,9 @@ namespace engine {
 
 // Where other modules plug into the frame. The order is the frame order.
 enum class FramePhase {
-    Input,       // poll events, input state, gesture recognizers
-    Tweens,      // after timers
-    Pump,        // web requests and asset loads, their callbacks
+    Input,   // poll events, input state, gesture recognizers
+    Tweens,  // after timers
+    Pump,    // web requests and asset loads, their callbacks
     Render,
     AfterFrame,  // after deferred destroys: pending scene load
     Count
@@ -33,12 +33,14 @@ public:
 
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
     // Takes a detached tree into the world, under `parent` or as a root; its lifecycle starts.
-    SceneObject* Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent = nullptr, bool worldPositionStays = false);
+    SceneObject* Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent = nullptr,
+                        bool worldPositionStays = false);
     const std::vector<std::unique_ptr<SceneObject>>& roots() const { return _roots; }
 
     // Copies an object (a template or a live object) with its components; references inside
     // the copy point at the copy.
-    SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr, bool worldPositionStays = false);
+    SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr,
+                             bool worldPositionStays = false);
     static std::unique_ptr<SceneObject> CloneDetached(const SceneObject& original);
 
     // Deferred to the end of the frame. Works for objects and components.

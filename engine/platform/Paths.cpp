@@ -35,7 +35,9 @@ const char* NonEmptyEnv(const char* name) {
 }
 }  // namespace
 
-void Paths::SetPackagedDataDir(fs::path dir) { State().packaged = std::move(dir); }
+void Paths::SetPackagedDataDir(fs::path dir) {
+    State().packaged = std::move(dir);
+}
 
 fs::path Paths::PackagedDataDir() {
     PathState& state = State();

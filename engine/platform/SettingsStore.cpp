@@ -32,7 +32,9 @@ std::unique_ptr<SettingsStore>& DefaultSlot() {
     return Engine::Current().Service<DefaultStore>().store;
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
 
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -101,7 +103,9 @@ bool ParseSettings(std::string_view text, std::map<std::string, int, std::less<>
     return true;
 }
 
-SettingsStore::SettingsStore(fs::path file) : _file(std::move(file)) { Load(); }
+SettingsStore::SettingsStore(fs::path file) : _file(std::move(file)) {
+    Load();
+}
 
 SettingsStore& SettingsStore::Default() {
     auto& slot = DefaultSlot();
@@ -115,7 +119,9 @@ SettingsStore& SettingsStore::Open(const fs::path& folder) {
     return *slot;
 }
 
-void SettingsStore::CloseDefault() { DefaultSlot().reset(); }
+void SettingsStore::CloseDefault() {
+    DefaultSlot().reset();
+}
 
 fs::path SettingsStore::TempPath() const {
     fs::path tmp = _file;
@@ -130,12 +136,16 @@ int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
 
 void SettingsStore::SetInt(std::string_view key, int value) {
     auto it = _values.find(key);
-    if (it == _values.end()) _values.emplace(std::string(key), value);
-    else it->second = value;
+    if (it == _values.end())
+        _values.emplace(std::string(key), value);
+    else
+        it->second = value;
     Save();
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+    return _values.find(key) != _values.end();
+}
 
 void SettingsStore::DeleteKey(std::string_view key) {
     auto it = _values.find(key);
@@ -157,8 +167,10 @@ void SettingsStore::Load() {
     if (Exists(tmp)) {
         std::error_code ec;
         fs::remove(tmp, ec);
-        if (ec) Log::Error("Settings: cannot remove the unfinished write " + tmp.string() + ": " + ec.message());
-        else Log::Warning("Settings: removed the unfinished write " + tmp.string());
+        if (ec)
+            Log::Error("Settings: cannot remove the unfinished write " + tmp.string() + ": " + ec.message());
+        else
+            Log::Warning("Settings: removed the unfinished write " + tmp.string());
     }
 
     std::error_code ec;
@@ -201,8 +213,10 @@ void SettingsStore::SetAside(const std::string& reason) {
     fs::path aside = base;
     for (int n = 2; Exists(aside) && n < 10000; ++n) aside = base + "-" + std::to_string(n);
     std::error_code ec;
-    if (Exists(aside)) ec = std::make_error_code(std::errc::file_exists);
-    else fs::rename(_file, aside, ec);
+    if (Exists(aside))
+        ec = std::make_error_code(std::errc::file_exists);
+    else
+        fs::rename(_file, aside, ec);
     if (ec) {
         Log::Error("Settings file " + _file.string() + " is " + reason + " and could not be moved to " +
                    aside.string() + ": " + ec.message() + "; defaults apply");

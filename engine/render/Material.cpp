@@ -6,9 +6,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/json/Json.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/MaterialJson.h"
-#include "engine/json/Json.h"
 
 namespace engine {
 

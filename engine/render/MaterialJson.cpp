@@ -1,8 +1,8 @@
 #include "engine/render/MaterialJson.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/Material.h"
 #include "engine/json/Json.h"
+#include "engine/render/Material.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Paths.h"
 #include "engine/json/Json.h"
+#include "engine/platform/Paths.h"
 
 namespace engine {
 

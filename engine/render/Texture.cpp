@@ -200,7 +200,8 @@ void Texture::DecodeNow() const {
     std::string err;
     if (auto file = std::move(_file)) {
         if (!file->done.get() || file->image.width != _width || file->image.height != _height) {
-            Log::Error("texture not loaded: " + (file->error.empty() ? _sourcePath + ": its size changed" : file->error));
+            Log::Error("texture not loaded: " +
+                       (file->error.empty() ? _sourcePath + ": its size changed" : file->error));
             return;
         }
         _pixels = std::move(file->image.pixels);

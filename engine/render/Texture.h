@@ -138,7 +138,7 @@ private:
     // decoded picture.
     mutable std::vector<uint8_t> _pixels;
     mutable bool _decodePending = false;
-    mutable std::vector<uint8_t> _encoded;  // emptied when it turns out not to decode
+    mutable std::vector<uint8_t> _encoded;         // emptied when it turns out not to decode
     mutable std::shared_ptr<PendingDecode> _file;  // while a FromFile decode runs
     std::string _sourcePath;
     uint32_t _version = 1;

@@ -20,7 +20,9 @@ constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 namespace detail {
-Routine RoutinePromise::get_return_object() { return Routine(RoutineHandle::from_promise(*this)); }
+Routine RoutinePromise::get_return_object() {
+    return Routine(RoutineHandle::from_promise(*this));
+}
 
 void RoutinePromise::unhandled_exception() noexcept {
     failed = true;
@@ -53,7 +55,9 @@ Routine::~Routine() {
     if (_h) _h.destroy();
 }
 
-bool RoutineHandle::IsRunning() const { return _id != 0 && RoutineScheduler::Current().IsRunning(_id); }
+bool RoutineHandle::IsRunning() const {
+    return _id != 0 && RoutineScheduler::Current().IsRunning(_id);
+}
 
 struct RoutineScheduler::Entry {
     uint64_t id = 0;
@@ -167,11 +171,16 @@ bool RoutineScheduler::Ready(const Entry& e, WaitKind phase, double time, double
     if (Time::frameCount <= e.armedFrame) return false;
     switch (e.kind) {
         case WaitKind::None:
-        case WaitKind::NextFrame: return true;
-        case WaitKind::Seconds: return time + kTimeEpsilon >= e.resumeAt;
-        case WaitKind::Realtime: return realtime + kTimeEpsilon >= e.resumeAt;
-        case WaitKind::Until: return !e.until || e.until();
-        default: return false;
+        case WaitKind::NextFrame:
+            return true;
+        case WaitKind::Seconds:
+            return time + kTimeEpsilon >= e.resumeAt;
+        case WaitKind::Realtime:
+            return realtime + kTimeEpsilon >= e.resumeAt;
+        case WaitKind::Until:
+            return !e.until || e.until();
+        default:
+            return false;
     }
 }
 
@@ -248,8 +257,8 @@ uint64_t RoutineScheduler::Invoke(std::function<void()> fn, float delay, const v
     return InvokeRepeating(std::move(fn), delay, -1.0f, ownerKey, std::move(life), std::move(name));
 }
 
-uint64_t RoutineScheduler::InvokeRepeating(std::function<void()> fn, float delay, float interval,
-                                           const void* ownerKey, std::weak_ptr<const void> life, std::string name) {
+uint64_t RoutineScheduler::InvokeRepeating(std::function<void()> fn, float delay, float interval, const void* ownerKey,
+                                           std::weak_ptr<const void> life, std::string name) {
     Timer t;
     t.id = _nextId++;
     t.owner = ownerKey;
@@ -330,9 +339,14 @@ double RoutineScheduler::SecondsUntilNextWork(double time, double realtime, floa
     for (auto& e : _entries) {
         if (e->dead) continue;
         switch (e->kind) {
-            case WaitKind::Seconds: best = std::min(best, scaled(e->resumeAt)); break;
-            case WaitKind::Realtime: best = std::min(best, std::max(0.0, e->resumeAt - realtime)); break;
-            default: return 0.0;  // next frame, end of frame and polled conditions need every frame
+            case WaitKind::Seconds:
+                best = std::min(best, scaled(e->resumeAt));
+                break;
+            case WaitKind::Realtime:
+                best = std::min(best, std::max(0.0, e->resumeAt - realtime));
+                break;
+            default:
+                return 0.0;  // next frame, end of frame and polled conditions need every frame
         }
     }
     for (auto& t : _timers)

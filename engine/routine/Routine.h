@@ -27,11 +27,21 @@ struct WaitInstruction {
     std::function<bool()> until;
 };
 
-inline WaitInstruction Wait(float seconds) { return {WaitKind::Seconds, double(seconds), {}}; }
-inline WaitInstruction WaitRealtime(float seconds) { return {WaitKind::Realtime, double(seconds), {}}; }
-inline WaitInstruction NextFrame() { return {WaitKind::NextFrame, 0.0, {}}; }
-inline WaitInstruction EndOfFrame() { return {WaitKind::EndOfFrame, 0.0, {}}; }
-inline WaitInstruction WaitUntil(std::function<bool()> pred) { return {WaitKind::Until, 0.0, std::move(pred)}; }
+inline WaitInstruction Wait(float seconds) {
+    return {WaitKind::Seconds, double(seconds), {}};
+}
+inline WaitInstruction WaitRealtime(float seconds) {
+    return {WaitKind::Realtime, double(seconds), {}};
+}
+inline WaitInstruction NextFrame() {
+    return {WaitKind::NextFrame, 0.0, {}};
+}
+inline WaitInstruction EndOfFrame() {
+    return {WaitKind::EndOfFrame, 0.0, {}};
+}
+inline WaitInstruction WaitUntil(std::function<bool()> pred) {
+    return {WaitKind::Until, 0.0, std::move(pred)};
+}
 inline WaitInstruction WaitWhile(std::function<bool()> pred) {
     return {WaitKind::Until, 0.0, [p = std::move(pred)] { return !p(); }};
 }
@@ -49,7 +59,7 @@ using RoutineHandle = std::coroutine_handle<RoutinePromise>;
 
 struct RoutinePromise {
     WaitInstruction wait;
-    RoutineHandle child;   // a nested routine to run before this one resumes
+    RoutineHandle child;  // a nested routine to run before this one resumes
     bool failed = false;
 
     Routine get_return_object();
@@ -150,7 +160,7 @@ public:
     bool IsInvoking(const void* ownerKey, const std::string& name) const;
 
     // Frame phases. `time` is scaled game time, `realtime` unscaled.
-    void StepFrame(double time, double realtime);   // Seconds, Realtime, NextFrame, Until
+    void StepFrame(double time, double realtime);  // Seconds, Realtime, NextFrame, Until
     void StepTimers(double time);
     void StepEndOfFrame(double time, double realtime);
 

@@ -19,8 +19,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
-#include "engine/scene/AssetRefs.h"
 #include "engine/json/Json.h"
+#include "engine/scene/AssetRefs.h"
 
 namespace engine {
 
@@ -263,9 +263,9 @@ struct FieldReader<std::vector<T>> {
 
 // Registers `Type` under its own name; the registration runs when the program starts, and
 // `GlobeRegister_Type()` can be called to make sure the linker keeps it.
-#define GLOBE_COMPONENT(Type, ...)                                                   \
-    void GlobeRegister_##Type() {                                                    \
-        using Self = Type;                                                           \
-        ::engine::ComponentRegistry::Register<Self>(#Type, {__VA_ARGS__});           \
-    }                                                                                \
+#define GLOBE_COMPONENT(Type, ...)                                         \
+    void GlobeRegister_##Type() {                                          \
+        using Self = Type;                                                 \
+        ::engine::ComponentRegistry::Register<Self>(#Type, {__VA_ARGS__}); \
+    }                                                                      \
     [[maybe_unused]] static const bool globe_registered_##Type = (GlobeRegister_##Type(), true)

@@ -9,8 +9,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/LookupRecorder.h"
 #include "engine/core/World.h"
-#include "engine/scene/ComponentRegistry.h"
 #include "engine/json/Json.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 namespace {
@@ -105,7 +105,8 @@ private:
     }
 
     bool Object(const Json& o, SceneObject* parent, const std::string& parentPath, std::unique_ptr<SceneObject>& out) {
-        if (!o.IsObject()) return Fail(parentPath, std::string("an object must be a JSON object, found ") + o.TypeName());
+        if (!o.IsObject())
+            return Fail(parentPath, std::string("an object must be a JSON object, found ") + o.TypeName());
         std::string name = "GameObject";
         if (auto* n = o.Get("name")) {
             if (!n->IsString()) return Fail(parentPath, "\"name\" must be a text");
@@ -126,8 +127,8 @@ private:
         }
         SceneObject& obj = *out;
 
-        static const std::set<std::string> known = {"name", "active", "position", "rotation", "scale", "tag",
-                                                    "layer", "components", "children", "template"};
+        static const std::set<std::string> known = {"name", "active", "position",   "rotation", "scale",
+                                                    "tag",  "layer",  "components", "children", "template"};
         for (auto& [k, v] : o.Members())
             if (!known.count(k)) return Fail(path, "unknown key \"" + k + "\"");
 
@@ -179,7 +180,8 @@ private:
             _where = path + ": " + typeName + "." + key;
             if (key == "enabled") {
                 auto* b = dynamic_cast<Behaviour*>(target);
-                if (!b || !value.IsBool()) return Fail(path, typeName + ".enabled: expected true or false on a behaviour");
+                if (!b || !value.IsBool())
+                    return Fail(path, typeName + ".enabled: expected true or false on a behaviour");
                 b->SetEnabled(value.AsBool());
                 continue;
             }

@@ -11,7 +11,9 @@
 
 namespace engine {
 
-std::string TestWorld::PackagedDataDir() { return GLOBE_PACKAGED_DATA_DIR; }
+std::string TestWorld::PackagedDataDir() {
+    return GLOBE_PACKAGED_DATA_DIR;
+}
 
 TestWorld::TestWorld(std::string dataDir) {
     if (dataDir.empty()) dataDir = PackagedDataDir();
@@ -41,7 +43,9 @@ bool TestWorld::RunUntil(const std::function<bool()>& done, int maxFrames, float
     return false;
 }
 
-bool TestWorld::LoadScene(const std::string& name) { return SceneManager::LoadSceneImmediate(name); }
+bool TestWorld::LoadScene(const std::string& name) {
+    return SceneManager::LoadSceneImmediate(name);
+}
 
 ScriptDriver& TestWorld::driver() {
     if (!_driver)

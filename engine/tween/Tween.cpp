@@ -3,6 +3,8 @@
 // frame times always give the same values. A sequence goes to a position on its timeline by
 // moving each nested tween to its own local time, in timeline order when going forward and in
 // reverse order when going back.
+#include "engine/tween/Tween.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/tween/Tween.h"
 #include "engine/tween/TweenStep.h"
 
 namespace engine::detail {
@@ -56,7 +57,9 @@ int LoopOf(const Tween& t, double position) {
     return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(INT_MAX / 2)));
 }
 
-ValueContext Context(const Tween& t) { return ValueContext{t.relative, t.from, t.easing}; }
+ValueContext Context(const Tween& t) {
+    return ValueContext{t.relative, t.from, t.easing};
+}
 
 void SeqGoto(Tween& seq, double timelinePos, bool callbacks);
 
@@ -189,7 +192,9 @@ void SeqGoto(Tween& seq, double timelinePos, bool callbacks) {
 
 }  // namespace
 
-bool LinkExpired(const Tween& t) { return t.hasLink && t.link.expired(); }
+bool LinkExpired(const Tween& t) {
+    return t.hasLink && t.link.expired();
+}
 
 void AdvanceTween(Tween& t, double dt) {
     t.time += std::max(0.0, dt * t.timeScale);
@@ -294,12 +299,14 @@ bool IsTweenActive(const Tween& t) {
     return t.parent ? IsTweenActive(*t.root) : true;
 }
 
-bool IsTweenPlaying(const Tween& t) { return IsTweenActive(t) && !t.root->paused; }
+bool IsTweenPlaying(const Tween& t) {
+    return IsTweenActive(t) && !t.root->paused;
+}
 
 float TweenElapsed(const Tween& t, bool includeLoops) {
     double pos = t.parent ? std::max(0.0, t.position) : std::clamp(t.time - t.delay, 0.0, Length(t));
-    if (!includeLoops && t.duration > kEps) pos = std::clamp(pos - t.loop * static_cast<double>(t.duration), 0.0,
-                                                             static_cast<double>(t.duration));
+    if (!includeLoops && t.duration > kEps)
+        pos = std::clamp(pos - t.loop * static_cast<double>(t.duration), 0.0, static_cast<double>(t.duration));
     return static_cast<float>(pos);
 }
 

@@ -19,7 +19,9 @@ enum class LoopType {
 
 // Tweens sharing an id can be killed together; 0 means no id.
 using TweenId = std::uint64_t;
-inline TweenId TweenIdOf(const void* p) { return static_cast<TweenId>(reinterpret_cast<std::uintptr_t>(p)); }
+inline TweenId TweenIdOf(const void* p) {
+    return static_cast<TweenId>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 namespace detail {
 
@@ -57,7 +59,7 @@ struct Tween {
     // Settings.
     float duration = 0.0f;  // one loop, seconds; for sequences the length of the timeline
     float delay = 0.0f;
-    int loops = 1;          // -1 endless
+    int loops = 1;  // -1 endless
     LoopType loopType = LoopType::Restart;
     TweenEasing easing;
     bool relative = false;

@@ -55,8 +55,8 @@ UIVertex Lerp(const UIVertex& a, const UIVertex& b, float t) {
     v.position = Vector2::LerpUnclamped(a.position, b.position, t);
     v.uv = Vector2::LerpUnclamped(a.uv, b.uv, t);
     auto ch = [t](uint8_t x, uint8_t y) { return uint8_t(std::lround(x + (float(y) - float(x)) * t)); };
-    v.color = Color32(ch(a.color.r, b.color.r), ch(a.color.g, b.color.g), ch(a.color.b, b.color.b),
-                      ch(a.color.a, b.color.a));
+    v.color =
+        Color32(ch(a.color.r, b.color.r), ch(a.color.g, b.color.g), ch(a.color.b, b.color.b), ch(a.color.a, b.color.a));
     return v;
 }
 
@@ -73,10 +73,14 @@ void AppendClippedTriangle(UIDrawList& dl, const UIVertex& a, const UIVertex& b,
     for (int edge = 0; edge < 4 && n > 0; ++edge) {
         auto dist = [&](const UIVertex& v) {
             switch (edge) {
-                case 0: return v.position.x - clip.xMin();
-                case 1: return clip.xMax() - v.position.x;
-                case 2: return v.position.y - clip.yMin();
-                default: return clip.yMax() - v.position.y;
+                case 0:
+                    return v.position.x - clip.xMin();
+                case 1:
+                    return clip.xMax() - v.position.x;
+                case 2:
+                    return v.position.y - clip.yMin();
+                default:
+                    return clip.yMax() - v.position.y;
             }
         };
         int m = 0;
@@ -212,7 +216,9 @@ private:
 
 // ---- Canvas ----
 
-const std::vector<Canvas*>& Canvas::allCanvases() { return Canvases(); }
+const std::vector<Canvas*>& Canvas::allCanvases() {
+    return Canvases();
+}
 
 void Canvas::Awake() {
     if (gameObject()) RectTransform::Ensure(*gameObject());
@@ -291,7 +297,8 @@ bool Canvas::UpdateCanvases(World& world, std::vector<const Canvas*>& out) {
     for (Canvas* c : Canvases())
         if (c->gameObject() && c->gameObject()->world() == &world && c->isActiveAndEnabled() && IsRootCanvas(c))
             roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     bool changed = false;
     for (Canvas* c : roots) {
         if (c->_updatedFrame != Time::frameCount) {

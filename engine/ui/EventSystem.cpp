@@ -42,8 +42,8 @@ void Cast(SceneObject& o, CastState st, Vector2 p, int sorting, int& depth, std:
     if (Graphic* g = graphic; g && g->enabled()) {
         ++depth;
         RectTransform* rt = g->rectTransform();
-        if (g->raycastTarget && st.blocks && rt && (!st.clipping || st.clip.Contains(p)) && rt->ContainsScreenPoint(p) &&
-            g->IsRaycastLocationValid(p))
+        if (g->raycastTarget && st.blocks && rt && (!st.clipping || st.clip.Contains(p)) &&
+            rt->ContainsScreenPoint(p) && g->IsRaycastLocationValid(p))
             out.push_back({&o, g, sorting, depth, p});
     }
     if (Mask* m = mask; m && m->rectTransform()) {
@@ -101,7 +101,8 @@ void EventSystem::RaycastAll(World* world, Vector2 p, std::vector<RaycastResult>
             if (auto* pc = q->GetComponent<Canvas>(); pc && pc->enabled()) nested = true;
         if (!nested) roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : roots) {
         int depth = 0;
         Cast(*c->gameObject(), CastState{}, p, c->sortingOrder, depth, out);
@@ -171,20 +172,24 @@ void EventSystem::Press(PointerEventData& d) {
     EnterExit(d, over);
 
     // A press elsewhere ends the editing of a focused field.
-    if (_selected && ExecuteEvents::GetEventHandler<ISelectHandler>(over) != _selected.get()) SetSelectedGameObject(nullptr);
+    if (_selected && ExecuteEvents::GetEventHandler<ISelectHandler>(over) != _selected.get())
+        SetSelectedGameObject(nullptr);
 
-    SceneObject* pressed = ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
+    SceneObject* pressed =
+        ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
     if (!pressed) pressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
     const float now = float(Time::unscaledTime);
-    if (pressed && pressed == d.pointerPress.get() && now - d.clickTime < 0.3f) ++d.clickCount;
-    else d.clickCount = 1;
+    if (pressed && pressed == d.pointerPress.get() && now - d.clickTime < 0.3f)
+        ++d.clickCount;
+    else
+        d.clickCount = 1;
     d.clickTime = now;
     d.pointerPress = pressed;
     d.rawPointerPress = over;
     d.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(over);
     if (d.pointerDrag)
-        ExecuteEvents::Execute<IInitializePotentialDragHandler>(d.pointerDrag.get(),
-                                                                [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(d); });
+        ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+            d.pointerDrag.get(), [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(d); });
 }
 
 void EventSystem::Release(PointerEventData& d) {
@@ -193,7 +198,8 @@ void EventSystem::Release(PointerEventData& d) {
         ExecuteEvents::Execute<IPointerUpHandler>(p, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
     SceneObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
     if (d.pointerPress && d.pointerPress.get() == clickHandler && d.eligibleForClick)
-        ExecuteEvents::Execute<IPointerClickHandler>(clickHandler, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+        ExecuteEvents::Execute<IPointerClickHandler>(clickHandler,
+                                                     [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
     if (d.pointerDrag && d.dragging)
         ExecuteEvents::Execute<IEndDragHandler>(d.pointerDrag.get(), [&](IEndDragHandler& h) { h.OnEndDrag(d); });
     d.eligibleForClick = false;
@@ -214,7 +220,8 @@ void EventSystem::MoveAndDrag(PointerEventData& d) {
     }
     if (d.dragging && d.IsPointerMoving()) {
         if (d.pointerPress && d.pointerPress.get() != drag) {
-            ExecuteEvents::Execute<IPointerUpHandler>(d.pointerPress.get(), [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+            ExecuteEvents::Execute<IPointerUpHandler>(d.pointerPress.get(),
+                                                      [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
             d.eligibleForClick = false;
             d.pointerPress = nullptr;
             d.rawPointerPress = nullptr;

@@ -69,7 +69,9 @@ const UIParts* UIParts::Of(const SceneObject* o) {
     return it == Parts().end() ? nullptr : &it->second;
 }
 
-Graphic::~Graphic() { Leave(_registeredOn, &UIParts::graphic, this); }
+Graphic::~Graphic() {
+    Leave(_registeredOn, &UIParts::graphic, this);
+}
 
 Canvas* Graphic::canvas() const {
     return gameObject() ? gameObject()->GetComponentInParent<Canvas>() : nullptr;
@@ -103,7 +105,9 @@ void Graphic::OnPopulateMesh(VertexHelper& vh, const MeshContext&) {
     vh.AddQuad(rt->rect(), Rect(0, 0, 1, 1));
 }
 
-Mask::~Mask() { Leave(_registeredOn, &UIParts::mask, this); }
+Mask::~Mask() {
+    Leave(_registeredOn, &UIParts::mask, this);
+}
 
 void Mask::Awake() {
     if (!gameObject()) return;
@@ -112,7 +116,9 @@ void Mask::Awake() {
     Enter(_registeredOn, &UIParts::mask, this);
 }
 
-CanvasGroup::~CanvasGroup() { Leave(_registeredOn, &UIParts::group, this); }
+CanvasGroup::~CanvasGroup() {
+    Leave(_registeredOn, &UIParts::group, this);
+}
 
 void CanvasGroup::Awake() {
     _registeredOn = gameObject();

@@ -134,7 +134,9 @@ private:
 };
 
 // Hash helpers for ContentKey.
-inline uint64_t HashMix(uint64_t h, uint64_t v) { return (h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2))); }
+inline uint64_t HashMix(uint64_t h, uint64_t v) {
+    return (h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)));
+}
 uint64_t HashFloat(uint64_t h, float f);
 uint64_t HashBytes(uint64_t h, const void* data, size_t size);
 

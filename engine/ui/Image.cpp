@@ -23,10 +23,16 @@ void UIImage::SetNativeSize() {
     }
 }
 
-std::shared_ptr<Texture> UIImage::mainTexture() const { return _sprite ? _sprite->texture : nullptr; }
+std::shared_ptr<Texture> UIImage::mainTexture() const {
+    return _sprite ? _sprite->texture : nullptr;
+}
 
-float UIImage::preferredWidth() const { return _sprite ? _sprite->rect.width / pixelsPerUnitMultiplier : 0.0f; }
-float UIImage::preferredHeight() const { return _sprite ? _sprite->rect.height / pixelsPerUnitMultiplier : 0.0f; }
+float UIImage::preferredWidth() const {
+    return _sprite ? _sprite->rect.width / pixelsPerUnitMultiplier : 0.0f;
+}
+float UIImage::preferredHeight() const {
+    return _sprite ? _sprite->rect.height / pixelsPerUnitMultiplier : 0.0f;
+}
 
 uint64_t UIImage::ContentKey() const {
     uint64_t h = HashMix(0, reinterpret_cast<uintptr_t>(_sprite.get()));

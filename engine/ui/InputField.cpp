@@ -89,8 +89,10 @@ void InputField::Backspace() {
 }
 
 void InputField::ActivateInputField() {
-    if (auto* es = EventSystem::current()) es->SetSelectedGameObject(gameObject());
-    else OnSelect();
+    if (auto* es = EventSystem::current())
+        es->SetSelectedGameObject(gameObject());
+    else
+        OnSelect();
 }
 
 void InputField::DeactivateInputField() {
@@ -175,8 +177,8 @@ void InputField::UpdateCaret() {
     }
     SceneObject* c = _caret.get();
     if (!c) return;
-    const bool blinkOn = caretBlinkRate <= 0 ||
-                         std::fmod(float(Time::unscaledTime) - _blinkStart, 1.0f / caretBlinkRate) < 0.5f / caretBlinkRate;
+    const bool blinkOn = caretBlinkRate <= 0 || std::fmod(float(Time::unscaledTime) - _blinkStart,
+                                                          1.0f / caretBlinkRate) < 0.5f / caretBlinkRate;
     c->SetActive(_focused && blinkOn);
     if (!_focused) return;
     if (auto* img = c->GetComponent<UIImage>()) img->color = caretColor;

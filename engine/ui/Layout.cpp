@@ -73,7 +73,8 @@ void CollectControllers(const SceneObject& root, std::vector<Controlled>& out) {
         if (!p) continue;
         out.push_back({c, depth});
     }
-    std::stable_sort(out.begin(), out.end(), [](const Controlled& a, const Controlled& b) { return a.depth < b.depth; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Controlled& a, const Controlled& b) { return a.depth < b.depth; });
 }
 
 // Sizes bottom-up (children report before their parents ask), then placements top-down (an
@@ -82,8 +83,10 @@ void CollectControllers(const SceneObject& root, std::vector<Controlled>& out) {
 void Pass(const std::vector<Controlled>& list, bool horizontal) {
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         if (auto* g = dynamic_cast<LayoutGroup*>(it->c)) {
-            if (horizontal) g->CalculateLayoutInputHorizontal();
-            else g->CalculateLayoutInputVertical();
+            if (horizontal)
+                g->CalculateLayoutInputHorizontal();
+            else
+                g->CalculateLayoutInputVertical();
         }
     for (size_t i = 0; i < list.size();) {
         // One object's self-controllers before its other controllers.
@@ -95,8 +98,10 @@ void Pass(const std::vector<Controlled>& list, bool horizontal) {
                 if ((pass == 0) != (self != nullptr)) continue;
                 auto* ctl = dynamic_cast<ILayoutController*>(list[k].c);
                 if (!ctl) continue;
-                if (horizontal) ctl->SetLayoutHorizontal();
-                else ctl->SetLayoutVertical();
+                if (horizontal)
+                    ctl->SetLayoutHorizontal();
+                else
+                    ctl->SetLayoutVertical();
             }
         i = j;
     }
@@ -147,14 +152,18 @@ void LayoutControllerBehaviour::OnDisable() {
     }
 }
 
-const std::vector<LayoutControllerBehaviour*>& LayoutControllerBehaviour::Enabled() { return Controllers(); }
+const std::vector<LayoutControllerBehaviour*>& LayoutControllerBehaviour::Enabled() {
+    return Controllers();
+}
 
 LayoutElement::~LayoutElement() {
     auto it = Elements().find(gameObject());
     if (it != Elements().end() && it->second == this) Elements().erase(it);
 }
 
-void LayoutElement::OnEnable() { Elements()[gameObject()] = this; }
+void LayoutElement::OnEnable() {
+    Elements()[gameObject()] = this;
+}
 
 void LayoutElement::OnDisable() {
     auto it = Elements().find(gameObject());
@@ -283,8 +292,10 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     float flexMultiplier = 0;
     const float surplus = size - totalPreferred(axis);
     if (surplus > 0) {
-        if (totalFlexible(axis) == 0) pos = GetStartOffset(axis, totalPreferred(axis) - pad);
-        else flexMultiplier = surplus / totalFlexible(axis);
+        if (totalFlexible(axis) == 0)
+            pos = GetStartOffset(axis, totalPreferred(axis) - pad);
+        else
+            flexMultiplier = surplus / totalFlexible(axis);
     }
     float minMaxLerp = 0;
     if (totalMin(axis) != totalPreferred(axis))
@@ -307,12 +318,16 @@ void HorizontalLayoutGroup::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
     CalcAlongAxis(0, false);
 }
-void HorizontalLayoutGroup::CalculateLayoutInputVertical() { CalcAlongAxis(1, false); }
+void HorizontalLayoutGroup::CalculateLayoutInputVertical() {
+    CalcAlongAxis(1, false);
+}
 void VerticalLayoutGroup::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
     CalcAlongAxis(0, true);
 }
-void VerticalLayoutGroup::CalculateLayoutInputVertical() { CalcAlongAxis(1, true); }
+void VerticalLayoutGroup::CalculateLayoutInputVertical() {
+    CalcAlongAxis(1, true);
+}
 
 // ---- Grid ----
 
@@ -395,14 +410,16 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
 void ContentSizeFitter::SetLayoutHorizontal() {
     auto* rt = RectTransform::Of(gameObject());
     if (!rt || horizontalFit == FitMode::Unconstrained) return;
-    float s = horizontalFit == FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, 0) : LayoutUtility::GetPreferredSize(*rt, 0);
+    float s =
+        horizontalFit == FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, 0) : LayoutUtility::GetPreferredSize(*rt, 0);
     rt->SetSizeWithCurrentAnchors(RectAxis::Horizontal, s);
 }
 
 void ContentSizeFitter::SetLayoutVertical() {
     auto* rt = RectTransform::Of(gameObject());
     if (!rt || verticalFit == FitMode::Unconstrained) return;
-    float s = verticalFit == FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, 1) : LayoutUtility::GetPreferredSize(*rt, 1);
+    float s =
+        verticalFit == FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, 1) : LayoutUtility::GetPreferredSize(*rt, 1);
     rt->SetSizeWithCurrentAnchors(RectAxis::Vertical, s);
 }
 

@@ -40,14 +40,18 @@ RectTransform* RectTransform::Ensure(SceneObject& object) {
     return rt;
 }
 
-RectTransform* RectTransform::parentRect() const { return AsRect(parent()); }
+RectTransform* RectTransform::parentRect() const {
+    return AsRect(parent());
+}
 
 Rect RectTransform::ParentRect() const {
     if (auto* p = parentRect()) return p->rect();
     return Rect{};
 }
 
-Vector2 RectTransform::ParentSize() const { return ParentRect().size(); }
+Vector2 RectTransform::ParentSize() const {
+    return ParentRect().size();
+}
 
 void RectTransform::AdoptForeignMove() const {
     Vector2 now{localPosition.x, localPosition.y};
@@ -62,7 +66,9 @@ Vector2 RectTransform::anchoredPosition() const {
     return _anchoredPosition;
 }
 
-void RectTransform::InvalidateRects() { ++g_rectEpoch; }
+void RectTransform::InvalidateRects() {
+    ++g_rectEpoch;
+}
 
 Rect RectTransform::rect() const {
     const Transform* p = parent();
@@ -74,7 +80,9 @@ Rect RectTransform::rect() const {
     return _rectCache;
 }
 
-void RectTransform::SyncSelf() { SyncSelfIn(ParentRect()); }
+void RectTransform::SyncSelf() {
+    SyncSelfIn(ParentRect());
+}
 
 void RectTransform::SyncSelfIn(const Rect& pr) {
     AdoptForeignMove();

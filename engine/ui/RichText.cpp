@@ -78,18 +78,29 @@ RichText ParseRichText(std::string_view text, Color32 baseColor, int baseSize, b
             int s = 0;
             bool used = true;
             switch (ReadTag(text, i, end, c, s)) {
-                case TagKind::ColorOpen: colors.push_back(c); break;
-                case TagKind::SizeOpen: sizes.push_back(s); break;
+                case TagKind::ColorOpen:
+                    colors.push_back(c);
+                    break;
+                case TagKind::SizeOpen:
+                    sizes.push_back(s);
+                    break;
                 case TagKind::ColorClose:
-                    if (colors.size() > 1) colors.pop_back();
-                    else used = false;
+                    if (colors.size() > 1)
+                        colors.pop_back();
+                    else
+                        used = false;
                     break;
                 case TagKind::SizeClose:
-                    if (sizes.size() > 1) sizes.pop_back();
-                    else used = false;
+                    if (sizes.size() > 1)
+                        sizes.pop_back();
+                    else
+                        used = false;
                     break;
-                case TagKind::Style: break;
-                case TagKind::None: used = false; break;
+                case TagKind::Style:
+                    break;
+                case TagKind::None:
+                    used = false;
+                    break;
             }
             if (used) {
                 i = end;
@@ -104,7 +115,9 @@ RichText ParseRichText(std::string_view text, Color32 baseColor, int baseSize, b
     return rt;
 }
 
-std::string StripRichText(std::string_view text) { return ParseRichText(text, Color32(), 1, true).plain; }
+std::string StripRichText(std::string_view text) {
+    return ParseRichText(text, Color32(), 1, true).plain;
+}
 
 namespace {
 struct NamedFonts {

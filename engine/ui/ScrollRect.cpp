@@ -16,7 +16,9 @@ float RubberDelta(float overStretching, float viewSize) {
     return (1 - 1 / (std::fabs(overStretching) * 0.55f / viewSize + 1)) * viewSize * Mathf::Sign(overStretching);
 }
 
-bool Approx(float a, float b) { return std::fabs(a - b) < 0.001f; }
+bool Approx(float a, float b) {
+    return std::fabs(a - b) < 0.001f;
+}
 
 }  // namespace
 
@@ -91,12 +93,16 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
     if (movementType == MovementType::Unrestricted) return offset;
     const Vector2 mn = _contentBounds.min() + delta, mx = _contentBounds.max() + delta;
     if (horizontal) {
-        if (mn.x > _viewBounds.xMin()) offset.x = _viewBounds.xMin() - mn.x;
-        else if (mx.x < _viewBounds.xMax()) offset.x = _viewBounds.xMax() - mx.x;
+        if (mn.x > _viewBounds.xMin())
+            offset.x = _viewBounds.xMin() - mn.x;
+        else if (mx.x < _viewBounds.xMax())
+            offset.x = _viewBounds.xMax() - mx.x;
     }
     if (vertical) {
-        if (mx.y < _viewBounds.yMax()) offset.y = _viewBounds.yMax() - mx.y;
-        else if (mn.y > _viewBounds.yMin()) offset.y = _viewBounds.yMin() - mn.y;
+        if (mx.y < _viewBounds.yMax())
+            offset.y = _viewBounds.yMax() - mx.y;
+        else if (mn.y > _viewBounds.yMin())
+            offset.y = _viewBounds.yMin() - mn.y;
     }
     return offset;
 }
@@ -130,7 +136,9 @@ float ScrollRect::verticalNormalizedPosition() {
     return (_viewBounds.yMin() - _contentBounds.yMin()) / (ch - vh);
 }
 
-Vector2 ScrollRect::normalizedPosition() { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+Vector2 ScrollRect::normalizedPosition() {
+    return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+}
 
 void ScrollRect::SetNormalizedPosition(Vector2 v) {
     SetNormalizedPosition(v.x, 0);
@@ -242,14 +250,16 @@ void ScrollRect::LateUpdate() {
         const Vector2 v = (c->anchoredPosition() - _prevPosition) / dt;
         _velocity = Vector2::Lerp(_velocity, v, dt * 10);
     }
-    if (!_hasPrev || _viewBounds != _prevView || _contentBounds != _prevContent || c->anchoredPosition() != _prevPosition) {
+    if (!_hasPrev || _viewBounds != _prevView || _contentBounds != _prevContent ||
+        c->anchoredPosition() != _prevPosition) {
         const bool first = !_hasPrev;
         _prevView = _viewBounds;
         _prevContent = _contentBounds;
         _prevPosition = c->anchoredPosition();
         _hasPrev = true;
         if (!first) {
-            const float cw = _contentBounds.width, vw = _viewBounds.width, ch = _contentBounds.height, vh = _viewBounds.height;
+            const float cw = _contentBounds.width, vw = _viewBounds.width, ch = _contentBounds.height,
+                        vh = _viewBounds.height;
             Vector2 n;
             n.x = (cw <= vw || Approx(cw, vw)) ? 0.0f : (_viewBounds.xMin() - _contentBounds.xMin()) / (cw - vw);
             n.y = (ch <= vh || Approx(ch, vh)) ? 1.0f : (_viewBounds.yMin() - _contentBounds.yMin()) / (ch - vh);
@@ -333,8 +343,10 @@ void RecyclingList::SetOffset(float offset) {
     RectTransform* c = content.get();
     if (!c) return;
     Vector2 ap = c->anchoredPosition();
-    if (AxisIndex() == 1) ap.y = offset;
-    else ap.x = -offset;
+    if (AxisIndex() == 1)
+        ap.y = offset;
+    else
+        ap.x = -offset;
     c->SetAnchoredPosition(ap);
 }
 
@@ -446,7 +458,9 @@ void RecyclingList::RefillCells(int startIndex) {
     UpdateCells(true);
 }
 
-void RecyclingList::RefreshCells() { UpdateCells(true); }
+void RecyclingList::RefreshCells() {
+    UpdateCells(true);
+}
 
 void RecyclingList::ClearCells() {
     for (auto& c : _cells)

@@ -30,7 +30,7 @@ public:
     bool horizontal = true;
     bool vertical = true;
     MovementType movementType = MovementType::Elastic;
-    float elasticity = 0.1f;       // seconds to spring back
+    float elasticity = 0.1f;  // seconds to spring back
     bool inertia = true;
     float decelerationRate = 0.135f;  // velocity kept after one second
     float scrollSensitivity = 40;     // pixels per wheel notch
@@ -96,8 +96,8 @@ public:
     Ref<SceneObject> cellTemplate;  // an object in the scene (kept inactive), or:
     TemplateRef cellTemplateAsset;  // a template file
     int totalCount = 0;
-    int columns = 1;           // cells side by side (rows for a horizontal list)
-    Vector2 cellSize{0, 0};    // zero: the template's size
+    int columns = 1;         // cells side by side (rows for a horizontal list)
+    Vector2 cellSize{0, 0};  // zero: the template's size
     Vector2 spacing{0, 0};
     RectOffset padding;
 

@@ -91,7 +91,9 @@ const TextLayoutResult& Text::layout() {
     return _layout;
 }
 
-std::shared_ptr<Texture> Text::mainTexture() const { return GlyphAtlas::Shared().texture(); }
+std::shared_ptr<Texture> Text::mainTexture() const {
+    return GlyphAtlas::Shared().texture();
+}
 
 void Text::OnPopulateMesh(VertexHelper& vh, const MeshContext& ctx) {
     RectTransform* rt = rectTransform();

@@ -181,8 +181,8 @@ GLOBE_COMPONENT(CanvasScaler, UIFIELD(uiScaleMode), UIFIELD(referenceResolution)
 GLOBE_COMPONENT(CanvasGroup, UIFIELD(alpha), UIFIELD(interactable), UIFIELD(blocksRaycasts),
                 UIFIELD(ignoreParentGroups));
 GLOBE_COMPONENT_AS(UIImage, "Image", UIFIELD(color), UIFIELD(raycastTarget), SpriteField(),
-                   UIFIELD_AS("imageType", type), UIFIELD(preserveAspect),
-                UIFIELD(fillCenter), UIFIELD(pixelsPerUnitMultiplier));
+                   UIFIELD_AS("imageType", type), UIFIELD(preserveAspect), UIFIELD(fillCenter),
+                   UIFIELD(pixelsPerUnitMultiplier));
 GLOBE_COMPONENT(RawImage, UIFIELD(color), UIFIELD(raycastTarget), TextureField(), UIFIELD(uvRect));
 GLOBE_COMPONENT(RoundedImage, UIFIELD(color), UIFIELD(raycastTarget), UIFIELD(cornerRadius), UIFIELD(outlineWidth),
                 UIFIELD(gradient));
@@ -208,8 +208,8 @@ GLOBE_COMPONENT(InputField, UIFIELD(interactable), UIFIELD(colors), UIFIELD(targ
 GLOBE_COMPONENT(EventSystem, UIFIELD(pixelDragThreshold));
 GLOBE_COMPONENT(CellIndexLabel, UIFIELD(format), UIFIELD(first), UIFIELD(label));
 
-#define GLOBE_HV_FIELDS                                                                                              \
-    UIFIELD(padding), UIFIELD(childAlignment), UIFIELD(spacing), UIFIELD(childControlWidth),                         \
+#define GLOBE_HV_FIELDS                                                                      \
+    UIFIELD(padding), UIFIELD(childAlignment), UIFIELD(spacing), UIFIELD(childControlWidth), \
         UIFIELD(childControlHeight), UIFIELD(childForceExpandWidth), UIFIELD(childForceExpandHeight)
 GLOBE_COMPONENT(HorizontalLayoutGroup, GLOBE_HV_FIELDS);
 GLOBE_COMPONENT(VerticalLayoutGroup, GLOBE_HV_FIELDS);

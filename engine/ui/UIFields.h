@@ -56,18 +56,18 @@ FieldInfo MakeUIField(const char* name, T Base::*member) {
 #define PROPERTY(name, setter) ::engine::MakeProperty<Self>(name, &Self::setter)
 
 // GLOBE_COMPONENT under another name in scene files (a class whose name is taken in C++).
-#define GLOBE_COMPONENT_AS(Type, SceneName, ...)                                     \
-    void GlobeRegister_##Type() {                                                    \
-        using Self = Type;                                                           \
-        ::engine::ComponentRegistry::Register<Self>(SceneName, {__VA_ARGS__});       \
-    }                                                                                \
+#define GLOBE_COMPONENT_AS(Type, SceneName, ...)                               \
+    void GlobeRegister_##Type() {                                              \
+        using Self = Type;                                                     \
+        ::engine::ComponentRegistry::Register<Self>(SceneName, {__VA_ARGS__}); \
+    }                                                                          \
     [[maybe_unused]] static const bool globe_registered_##Type = (GlobeRegister_##Type(), true)
 
 // Lets scene files name the values of an enum: GLOBE_ENUM_NAMES(TextAnchor, {"UpperLeft", TextAnchor::UpperLeft}, ...)
-#define GLOBE_ENUM_NAMES(Type, ...)                                                               \
-    template <>                                                                                   \
-    struct FieldReader<Type> {                                                                    \
-        static bool Read(const Json& v, Type& out, FieldContext&, std::string& err) {             \
-            return ReadEnumByName<Type>(v, out, {__VA_ARGS__}, err);                              \
-        }                                                                                         \
+#define GLOBE_ENUM_NAMES(Type, ...)                                                   \
+    template <>                                                                       \
+    struct FieldReader<Type> {                                                        \
+        static bool Read(const Json& v, Type& out, FieldContext&, std::string& err) { \
+            return ReadEnumByName<Type>(v, out, {__VA_ARGS__}, err);                  \
+        }                                                                             \
     }

@@ -15,7 +15,9 @@ UIRenderer& UIRenderer::Shared() {
     return Engine::Current().Service<UIRenderer>();
 }
 
-void UIRenderer::Install() { UIRenderBackend::Install(&Shared()); }
+void UIRenderer::Install() {
+    UIRenderBackend::Install(&Shared());
+}
 
 void UIRenderer::Draw(const std::vector<const Canvas*>& canvases, bool changed) {
     RenderPipeline* p = RenderPipeline::Instance();
@@ -64,7 +66,8 @@ void UIRenderer::DrawNow(RenderDevice& device, const std::vector<const Canvas*>&
         const int firstIndex = int(_indices.size());
         for (uint32_t i : dl.indices) _indices.push_back(base + i);
         for (const UIDrawCommand& cmd : dl.commands)
-            if (cmd.indexCount > 0) runs.push_back({cmd.texture, firstIndex + int(cmd.firstIndex), int(cmd.indexCount)});
+            if (cmd.indexCount > 0)
+                runs.push_back({cmd.texture, firstIndex + int(cmd.firstIndex), int(cmd.indexCount)});
     }
     if (runs.empty()) return;
     const int w = Screen::width, h = Screen::height;

@@ -6,4 +6,6 @@
 // libraries alone.
 #include <dlfcn.h>
 
-extern "C" int dlclose(void*) { return 0; }
+extern "C" int dlclose(void*) {
+    return 0;
+}

@@ -1,5 +1,7 @@
 // The keyed loader: close-up models, slot and country textures from the catalog, and audio
 // and lyric files from a real storage server on 127.0.0.1.
+#include <atomic>
+
 #include "AppAssetsFixture.h"
 #include "app/assets/AAManager.h"
 #include "app/assets/AssetKeys.h"
@@ -8,8 +10,6 @@
 #include "engine/core/World.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/assets/AssetTestServer.h"
-
-#include <atomic>
 
 using namespace engine;
 using namespace app_assets_test;
@@ -322,7 +322,8 @@ TEST_F(AAManagerTest, NarrationIsHandedOverBeforeItsLastByteArrives) {
 
     AAManager* aa = Make();
     std::shared_ptr<AudioClip> clip;
-    aa->GetAudioClip("tone.mp3", [&](std::shared_ptr<AudioClip> c) { clip = c; }, [] {}, 0);
+    aa->GetAudioClip(
+        "tone.mp3", [&](std::shared_ptr<AudioClip> c) { clip = c; }, [] {}, 0);
     bool early = StepUntil([&] { return clip != nullptr; });
     release = true;
     EXPECT_TRUE(early) << "the clip arrives with its first decoded samples";

@@ -33,9 +33,7 @@ protected:
         engine::Assets::SetRemoteAddress("");
         ASSERT_TRUE(engine::Assets::Initialize(kCatalogs / "app" / "local" / "catalog.json"));
     }
-    void TearDown() override {
-        tw.reset();
-    }
+    void TearDown() override { tw.reset(); }
 
     // Frames with a little real time between them, so that transfers can move.
     template <class Pred>

@@ -10,13 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -53,20 +52,23 @@ std::string Str(const Entities::Text& t) {
 
 // The names of the animation-speed table: every one must be an animated item of the content.
 const std::vector<std::string> kSpeedNames = {
-    "孟加拉虎", "斑马", "眼镜蛇", "番茄蛙", "瓶鼻海豚", "棕熊", "单峰骆驼", "加拿大雁", "猎豹", "扬子鳄",
-    "小丑鱼", "鸵鸟", "斑点狗", "埃及猫", "英国斗牛犬", "欧洲野牛", "火烈鸟", "平背龟", "大熊猫", "长颈鹿",
-    "大白鲨", "河马", "蜂鸟", "水母", "袋鼠", "肯氏龟", "东方白鹳", "鹦鹉", "北极熊", "浣熊",
-    "丹顶鹤", "驯鹿", "犀牛", "环尾狐猴", "苏门答腊象", "巨嘴鸟", "水牛", "牦牛", "阿德利企鹅", "非洲狮",
-    "非洲象", "阿拉伯马", "双峰骆驼", "爱因斯坦", "郑和", "孔子", "美式橄榄球", "芭蕾舞", "舞狮",
-    "墨西哥流浪乐队", "俄罗斯套娃", "皮影戏", "跆拳道", "环法自行车赛", "北斗卫星", "中国空间站", "长征火箭",
-    "客机", "深海潜水艇", "货轮", "联合收割机", "集装箱船", "阿拉伯单桅帆船", "独木舟", "电动汽车", "重型卡车",
-    "高铁", "热气球", "邮轮", "极地运输车", "SpaceX星舰", "拖拉机", "野生动物游览车", "尼亚加拉瀑布"};
+    "孟加拉虎",       "斑马",       "眼镜蛇",         "番茄蛙",      "瓶鼻海豚",     "棕熊",     "单峰骆驼",
+    "加拿大雁",       "猎豹",       "扬子鳄",         "小丑鱼",      "鸵鸟",         "斑点狗",   "埃及猫",
+    "英国斗牛犬",     "欧洲野牛",   "火烈鸟",         "平背龟",      "大熊猫",       "长颈鹿",   "大白鲨",
+    "河马",           "蜂鸟",       "水母",           "袋鼠",        "肯氏龟",       "东方白鹳", "鹦鹉",
+    "北极熊",         "浣熊",       "丹顶鹤",         "驯鹿",        "犀牛",         "环尾狐猴", "苏门答腊象",
+    "巨嘴鸟",         "水牛",       "牦牛",           "阿德利企鹅",  "非洲狮",       "非洲象",   "阿拉伯马",
+    "双峰骆驼",       "爱因斯坦",   "郑和",           "孔子",        "美式橄榄球",   "芭蕾舞",   "舞狮",
+    "墨西哥流浪乐队", "俄罗斯套娃", "皮影戏",         "跆拳道",      "环法自行车赛", "北斗卫星", "中国空间站",
+    "长征火箭",       "客机",       "深海潜水艇",     "货轮",        "联合收割机",   "集装箱船", "阿拉伯单桅帆船",
+    "独木舟",         "电动汽车",   "重型卡车",       "高铁",        "热气球",       "邮轮",     "极地运输车",
+    "SpaceX星舰",     "拖拉机",     "野生动物游览车", "尼亚加拉瀑布"};
 
 // The keys of the close-up model placement table.
 const std::set<std::string> kPlacedModels = {
-    "MG_DGDS", "YDNXY_WBHG", "JT_XBYDFC", "BX_LYRNLJDX", "ZW_ZLL", "FG_AFETT", "MG_HSDJNB",
-    "DG_BLDST", "MG_TKZT", "RB_MGWC", "HN_SSASFCC", "MLG_MLKSLC", "DB_HLFT", "XBY_SJT",
-    "AM_LYT", "TEQ_GLMLTBWG", "FL_FLB", "AEL_SPTLKDJT", "MD_YGDJT", "HG_SET", "XJP_YSWGY"};
+    "MG_DGDS",  "YDNXY_WBHG",   "JT_XBYDFC", "BX_LYRNLJDX",  "ZW_ZLL",     "FG_AFETT", "MG_HSDJNB",
+    "DG_BLDST", "MG_TKZT",      "RB_MGWC",   "HN_SSASFCC",   "MLG_MLKSLC", "DB_HLFT",  "XBY_SJT",
+    "AM_LYT",   "TEQ_GLMLTBWG", "FL_FLB",    "AEL_SPTLKDJT", "MD_YGDJT",   "HG_SET",   "XJP_YSWGY"};
 
 // One narration with its text as the detail view shows it, for the lyric checks.
 struct Narration {
@@ -94,9 +96,8 @@ struct ItemView {
 
 template <class R>
 ItemView View(const R& r) {
-    return {Str(r.name),      &r.audioUrl,        &r.audioEnUrl,      &r.nameAudio,
-            &r.nameEnAudio,   &r.subtitleUrl,     &r.subtitleEnUrl,   &r.backgroundMusic,
-            &r.audioText,     &r.audioTextEn,     r.duration,         r.durationEn};
+    return {Str(r.name),      &r.audioUrl,        &r.audioEnUrl, &r.nameAudio,   &r.nameEnAudio, &r.subtitleUrl,
+            &r.subtitleEnUrl, &r.backgroundMusic, &r.audioText,  &r.audioTextEn, r.duration,     r.durationEn};
 }
 
 class ContentSetTest : public ::testing::Test {
@@ -256,8 +257,8 @@ TEST_F(ContentSetTest, EveryFileARecordHoldsExists) {
         EXPECT_TRUE(fs::is_regular_file(audio / Str(t))) << owner << ": " << Str(t);
     };
     for (const auto& v : AllItemViews()) {
-        for (const auto* t : {v.audioUrl, v.audioEnUrl, v.nameAudio, v.nameEnAudio, v.subtitleUrl, v.subtitleEnUrl,
-                              v.backgroundMusic})
+        for (const auto* t :
+             {v.audioUrl, v.audioEnUrl, v.nameAudio, v.nameEnAudio, v.subtitleUrl, v.subtitleEnUrl, v.backgroundMusic})
             has(*t, v.owner);
     }
     for (const auto& r : lineRoot->content.value()) {
@@ -310,7 +311,8 @@ TEST_F(ContentSetTest, LyricsParseAndEndBeforeTheirNarration) {
     const fs::path audio = kContent / "audioAndlrc";
     std::vector<Narration> all;
     for (const auto& v : AllItemViews()) {
-        all.push_back({v.owner, Str(*v.audioUrl), Str(*v.subtitleUrl), v.audioText->value_or(std::vector<std::string>{})});
+        all.push_back(
+            {v.owner, Str(*v.audioUrl), Str(*v.subtitleUrl), v.audioText->value_or(std::vector<std::string>{})});
         all.push_back({v.owner + " (en)", Str(*v.audioEnUrl), Str(*v.subtitleEnUrl), {}});
     }
     for (const auto& v : AllItemViews()) {
@@ -361,8 +363,9 @@ TEST_F(ContentSetTest, RouteStopsAndRouteObjectsFitTogether) {
         const auto& first = lines[0]["positions"];
         for (const auto& l : lines)
             for (const auto& p : l["positions"]) {
-                double rad = std::sqrt(p[0].get<double>() * p[0].get<double>() + p[1].get<double>() * p[1].get<double>() +
-                                       p[2].get<double>() * p[2].get<double>());
+                double rad =
+                    std::sqrt(p[0].get<double>() * p[0].get<double>() + p[1].get<double>() * p[1].get<double>() +
+                              p[2].get<double>() * p[2].get<double>());
                 EXPECT_GT(rad, 10.0) << key;
                 EXPECT_LT(rad, 10.2) << key;
             }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "engine/ui/Controls.h"
-
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -40,6 +38,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/testing/TestWorld.h"
+#include "engine/ui/Controls.h"
 #include "tests/support/SceneLookups.h"
 
 using namespace engine;
@@ -193,8 +192,7 @@ TEST_F(GlobeSceneTest, ThePipelineCreatesEveryMarkerInContentOrder) {
 
     // Knowledge items from the second category: the bad coordinates leave an empty place and a
     // line with the text, and the items after it still get theirs.
-    EXPECT_EQ(Names(mm->earthSprites[0][1]),
-              (std::vector<std::string>{"大熊猫", "会跳的小熊", "<empty>", "长城"}));
+    EXPECT_EQ(Names(mm->earthSprites[0][1]), (std::vector<std::string>{"大熊猫", "会跳的小熊", "<empty>", "长城"}));
     EXPECT_EQ(Names(mm->earthSprites[0][2]), (std::vector<std::string>{"孔子"}));
     EXPECT_TRUE(log.ContainsError("东经100"));
     EXPECT_EQ(mm->FindSprite(103), nullptr);
@@ -428,7 +426,8 @@ TEST_F(GlobeSceneTest, OfflineWithAnEmptyCacheEndsAtTheFirstTextureWithTheFailur
     EXPECT_EQ(CamOp::Intance->onPathChanged.count(), 1);
 
     // From the failure view the child can only go back to the host.
-    auto* back = CanvasDownload::Instance->_btnBack ? CanvasDownload::Instance->_btnBack->GetComponent<Button>() : nullptr;
+    auto* back =
+        CanvasDownload::Instance->_btnBack ? CanvasDownload::Instance->_btnBack->GetComponent<Button>() : nullptr;
     ASSERT_NE(back, nullptr);
     back->onClick.Invoke();
     EXPECT_EQ(host->words, (std::vector<std::string>{"SUCCESS", "BACK_VISTAR"}));

@@ -115,9 +115,7 @@ struct MainTestWorld : TestWorld {
 
 class MainManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegisterAppComponents();
-    }
+    void SetUp() override { RegisterAppComponents(); }
 
     // Loads the globe scene and runs frames until the routes document (the last one) is in.
     MainManager* RunConfiguration(TestWorld& tw) {

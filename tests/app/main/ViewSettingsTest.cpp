@@ -1,5 +1,3 @@
-#include "app/main/ViewSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "app/content/EarthWebRequest.h"
+#include "app/main/ViewSettings.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/net/WebClient.h"
@@ -120,11 +119,11 @@ TEST(ViewSettings, FlagsAreTakenOutOfTheArgumentsAndOverrideTheFile) {
     EXPECT_DOUBLE_EQ(WebClient::Default().timeouts().stallSeconds, 4.0);
     EXPECT_TRUE(log.Contains(file.string()));
 
-    for (std::vector<std::string> bad : {std::vector<std::string>{"globe", "--audio-base"},
-                                         std::vector<std::string>{"globe", "--category-base", "content.test"},
-                                         std::vector<std::string>{"globe", "--size", "1280"},
-                                         std::vector<std::string>{"globe", "--size=20x20"},
-                                         std::vector<std::string>{"globe", "--fullscreen=no"}}) {
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"globe", "--audio-base"},
+          std::vector<std::string>{"globe", "--category-base", "content.test"},
+          std::vector<std::string>{"globe", "--size", "1280"}, std::vector<std::string>{"globe", "--size=20x20"},
+          std::vector<std::string>{"globe", "--fullscreen=no"}}) {
         Args b(bad);
         EXPECT_FALSE(ViewSettings::TakeArgs(b.argc, b.argv.data(), error)) << bad.back();
         EXPECT_NE(error.find(bad[1].substr(0, bad[1].find('='))), std::string::npos) << error;
@@ -191,7 +190,8 @@ TEST(ViewSettings, TheCategoryAddressIsWhereTheCategoryEndpointsAreAsked) {
     LoadWith(R"({"contentBase": "http://content.test/", "categoryBase": "https://category.test/api/"})", {});
     EXPECT_EQ(EarthWebRequest::CategoryUrl("/learning/earth/getCategoryList"),
               "https://category.test/api/learning/earth/getCategoryList");
-    EXPECT_EQ(EarthWebRequest::ServiceUrl("/qvrmonew/explore/get3DList"), "http://content.test/qvrmonew/explore/get3DList");
+    EXPECT_EQ(EarthWebRequest::ServiceUrl("/qvrmonew/explore/get3DList"),
+              "http://content.test/qvrmonew/explore/get3DList");
 
     LoadWith("{}", {"--category-base", "http://127.0.0.1:9000"});
     EXPECT_EQ(EarthWebRequest::CategoryUrl("/learning/earth/getExploreContentBySearch"),

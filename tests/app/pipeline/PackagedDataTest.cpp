@@ -15,12 +15,12 @@
 #include "app/content/ContentDecoder.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
+#include "engine/json/Json.h"
 #include "engine/render/Model.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
-#include "engine/json/Json.h"
 #include "engine/testing/TestWorld.h"
 
 using namespace engine;

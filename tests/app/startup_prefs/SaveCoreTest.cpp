@@ -1,13 +1,12 @@
-#include "app/startup/SaveCore.h"
-
-#include "engine/platform/SettingsStore.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
+
+#include "app/startup/SaveCore.h"
+#include "engine/platform/SettingsStore.h"
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;

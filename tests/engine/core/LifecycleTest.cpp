@@ -101,8 +101,8 @@ TEST_F(LifecycleTest, TreeChangesDuringUpdateAreSafe) {
     tw.Step();
     auto c = Take();
     // The victim still updates in the frame it was destroyed in; the new object starts next frame.
-    EXPECT_EQ(c, (V{"victim.Start", "victim.Update", "new.Awake", "new.OnEnable", "victim.LateUpdate", "victim.OnDisable",
-                    "victim.OnDestroy"}));
+    EXPECT_EQ(c, (V{"victim.Start", "victim.Update", "new.Awake", "new.OnEnable", "victim.LateUpdate",
+                    "victim.OnDisable", "victim.OnDestroy"}));
     EXPECT_FALSE(victimRef) << "a reference reads as null once its target is destroyed";
     EXPECT_EQ(tw.world().Find("spawner"), nullptr);
     tw.Step();
@@ -217,8 +217,8 @@ GLOBE_COMPONENT(WideTransform, FIELD(width));
 TEST_F(LifecycleTest, InstantiateKeepsADerivedTransform) {
     SceneObject* orig = tw.world().CreateObject("panel");
     auto made = ComponentRegistry::Find("WideTransform")->create();
-    auto* wide = static_cast<WideTransform*>(orig->ReplaceTransform(
-        std::unique_ptr<Transform>(static_cast<Transform*>(made.release()))));
+    auto* wide = static_cast<WideTransform*>(
+        orig->ReplaceTransform(std::unique_ptr<Transform>(static_cast<Transform*>(made.release()))));
     wide->width = 88;
     wide->localPosition = Vector3(1, 2, 3);
     orig->AddComponent<PointsAtWide>()->wide = wide;

@@ -19,8 +19,8 @@ inline ::testing::AssertionResult SameRotation(const char* aExpr, const char* bE
     const Vector3 axes[] = {Vector3::right(), Vector3::up(), Vector3::forward()};
     for (Vector3 v : axes) {
         if (!Vector3::ApproxEqual(a * v, b * v, 1e-5f))
-            return ::testing::AssertionFailure() << aExpr << " = " << a << " and " << bExpr << " = " << b
-                                                 << " turn " << v << " to " << (a * v) << " and " << (b * v);
+            return ::testing::AssertionFailure() << aExpr << " = " << a << " and " << bExpr << " = " << b << " turn "
+                                                 << v << " to " << (a * v) << " and " << (b * v);
     }
     return ::testing::AssertionSuccess();
 }
@@ -29,8 +29,9 @@ inline ::testing::AssertionResult MatrixNear(const char* aExpr, const char* bExp
                                              const Matrix4x4& b, float tolerance) {
     for (int i = 0; i < 16; ++i) {
         if (std::fabs(a.m[i] - b.m[i]) > tolerance)
-            return ::testing::AssertionFailure() << aExpr << " =\n" << a << "\nis not within " << tolerance << " of "
-                                                 << bExpr << " =\n" << b;
+            return ::testing::AssertionFailure() << aExpr << " =\n"
+                                                 << a << "\nis not within " << tolerance << " of " << bExpr << " =\n"
+                                                 << b;
     }
     return ::testing::AssertionSuccess();
 }

@@ -15,7 +15,7 @@ TEST(MathScalar, AnglesAndRepeatsWrap) {
     struct Case {
         float a, b, expected;
     };
-    const Case delta[] = {{10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, 190, -170},
+    const Case delta[] = {{10, 350, -20}, {350, 10, 20},  {0, 180, 180}, {0, 190, -170},
                           {-720, 30, 30}, {0, -181, 179}, {90, 90, 0},   {1080, -1080, 0}};
     for (const Case& c : delta) EXPECT_FLOAT_EQ(Mathf::DeltaAngle(c.a, c.b), c.expected) << c.a << " -> " << c.b;
 
@@ -37,16 +37,14 @@ TEST(MathScalar, SmoothDampSettlesOnTheTargetWithoutOvershoot) {
         float from, to, smoothTime, deltaTime, velocity;
     };
     const Case cases[] = {
-        {0, 10, 0.3f, 1.0f / 60, 0},
-        {5, -3, 1.0f, 1.0f / 60, 0},
-        {0, 100, 0.1f, 1.0f / 30, 0},
-        {0, 1, 0.3f, 2.0f, 0},         // a frame longer than the whole approach
-        {0, 1, 0.3f, 1.0f / 60, 50},   // arriving fast: the spring alone would carry it past
+        {0, 10, 0.3f, 1.0f / 60, 0},  {5, -3, 1.0f, 1.0f / 60, 0},
+        {0, 100, 0.1f, 1.0f / 30, 0}, {0, 1, 0.3f, 2.0f, 0},  // a frame longer than the whole approach
+        {0, 1, 0.3f, 1.0f / 60, 50},                          // arriving fast: the spring alone would carry it past
         {0, -1, 0.3f, 0.5f, -20},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to << " in " << c.smoothTime << "s at "
-                                          << c.velocity);
+        SCOPED_TRACE(::testing::Message()
+                     << c.from << " -> " << c.to << " in " << c.smoothTime << "s at " << c.velocity);
         float x = c.from, velocity = c.velocity;
         const float direction = Mathf::Sign(c.to - c.from);
         for (int frame = 0; frame < 600; ++frame) {
@@ -104,8 +102,8 @@ TEST(MathScalar, ScalarHelpers) {
         int round, floor, ceil;
     };
     // Halves go to the even neighbour.
-    const RoundCase rounds[] = {{2.5f, 2, 2, 3},    {3.5f, 4, 3, 4},    {-2.5f, -2, -3, -2},
-                                {2.6f, 3, 2, 3},    {-0.5f, 0, -1, 0},  {-1.2f, -1, -2, -1}};
+    const RoundCase rounds[] = {{2.5f, 2, 2, 3}, {3.5f, 4, 3, 4},   {-2.5f, -2, -3, -2},
+                                {2.6f, 3, 2, 3}, {-0.5f, 0, -1, 0}, {-1.2f, -1, -2, -1}};
     for (const RoundCase& c : rounds) {
         EXPECT_EQ(Mathf::RoundToInt(c.value), c.round) << c.value;
         EXPECT_EQ(Mathf::FloorToInt(c.value), c.floor) << c.value;
@@ -265,7 +263,7 @@ TEST(MathShapes, BoundsContainsEncapsulatesAndIntersectsRays) {
     const Case cases[] = {
         {Ray({0, 0, -5}, {0, 0, 1}), true, 4},
         {Ray({-5, 0.5f, 0}, {1, 0, 0}), true, 4},
-        {Ray({0, 0, 0}, {0, 1, 0}), true, 0},    // starts inside
+        {Ray({0, 0, 0}, {0, 1, 0}), true, 0},     // starts inside
         {Ray({0, 0, -5}, {0, 0, -1}), false, 0},  // pointing away
         {Ray({0, 3, -5}, {0, 0, 1}), false, 0},   // parallel to a slab, outside it
         {Ray({-5, -5, -5}, {1, 1, 1}), true, 4 * std::sqrt(3.0f)},

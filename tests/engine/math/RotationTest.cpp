@@ -52,9 +52,9 @@ TEST(MathEulerRotation, ComposesZThenXThenY) {
                                    Quaternion::AngleAxis(e.z, Vector3::forward());
         EXPECT_SAME_ROTATION(q, product);
         // Applying the three turns one after the other, Z first, lands in the same place.
-        const Vector3 stepwise = Quaternion::AngleAxis(e.y, Vector3::up()) *
-                                 (Quaternion::AngleAxis(e.x, Vector3::right()) *
-                                  (Quaternion::AngleAxis(e.z, Vector3::forward()) * probe));
+        const Vector3 stepwise =
+            Quaternion::AngleAxis(e.y, Vector3::up()) *
+            (Quaternion::AngleAxis(e.x, Vector3::right()) * (Quaternion::AngleAxis(e.z, Vector3::forward()) * probe));
         EXPECT_VEC3_NEAR(q * probe, stepwise, 1e-5f);
     }
 }
@@ -116,12 +116,9 @@ TEST(MathLookRotation, AimsForwardAndKeepsUpUpright) {
         Vector3 euler;  // expected rotation as Euler angles
     };
     const Case cases[] = {
-        {{0, 0, 1}, {0, 1, 0}, {0, 0, 0}},
-        {{1, 0, 0}, {0, 1, 0}, {0, 90, 0}},
-        {{0, 0, -1}, {0, 1, 0}, {0, 180, 0}},
-        {{-3, 0, -3}, {0, 1, 0}, {0, 225, 0}},
-        {{0, -1, 1}, {0, 1, 0}, {45, 0, 0}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 0, -90}},
+        {{0, 0, 1}, {0, 1, 0}, {0, 0, 0}},    {{1, 0, 0}, {0, 1, 0}, {0, 90, 0}},
+        {{0, 0, -1}, {0, 1, 0}, {0, 180, 0}}, {{-3, 0, -3}, {0, 1, 0}, {0, 225, 0}},
+        {{0, -1, 1}, {0, 1, 0}, {45, 0, 0}},  {{0, 0, 1}, {1, 0, 0}, {0, 0, -90}},
         {{0, 2, 0}, {0, 0, -1}, {-90, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -152,8 +149,8 @@ TEST(MathQuaternion, FromToRotationIsTheShortestTurn) {
         Vector3 from, to;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}},   {{0, 0, 1}, {0, 0, -1}}, {{1, 1, 0}, {-1, -1, 0}},
-        {{0, 2, 0}, {0, 3, 0}},   {{1, 2, 3}, {-3, 1, 0.5f}}, {{0, 1, 0}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, -1}},    {{1, 1, 0}, {-1, -1, 0}},
+        {{0, 2, 0}, {0, 3, 0}}, {{1, 2, 3}, {-3, 1, 0.5f}}, {{0, 1, 0}, {0, -1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "FromTo" << c.from << c.to);

@@ -1,13 +1,12 @@
-#include "engine/platform/Paths.h"
-
-#include "engine/core/Log.h"
-#include "tests/engine/platform/TempFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include "tests/engine/platform/TempFolder.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
@@ -22,12 +21,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : _name(name) {
         if (const char* old = std::getenv(name)) _old = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (_old) ::setenv(_name, _old->c_str(), 1);
-        else ::unsetenv(_name);
+        if (_old)
+            ::setenv(_name, _old->c_str(), 1);
+        else
+            ::unsetenv(_name);
     }
 
 private:

@@ -1,8 +1,3 @@
-#include "engine/platform/SettingsStore.h"
-
-#include "engine/core/Log.h"
-#include "tests/engine/platform/TempFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +5,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/platform/SettingsStore.h"
+#include "tests/engine/platform/TempFolder.h"
 
 #if __has_include(<nlohmann/json.hpp>)
 #include <nlohmann/json.hpp>
@@ -71,8 +70,18 @@ TEST(SettingsStore, ArbitraryKeysRoundTripAndTheFileIsValidJson) {
     TempFolder tmp;
     const fs::path file = tmp / "settings.json";
     const std::vector<std::string> keys = {
-        "_keyBgm", "", "with \"quotes\"", "back\\slash", "line\nbreak\ttab\r", std::string("\x01\x1f", 2),
-        std::string("nul\0inside", 10), "中文键", "🌍 globe", "/slash/", "{\"key\": 1}", "\\u0041",
+        "_keyBgm",
+        "",
+        "with \"quotes\"",
+        "back\\slash",
+        "line\nbreak\ttab\r",
+        std::string("\x01\x1f", 2),
+        std::string("nul\0inside", 10),
+        "中文键",
+        "🌍 globe",
+        "/slash/",
+        "{\"key\": 1}",
+        "\\u0041",
     };
     {
         SettingsStore store(file);
@@ -263,7 +272,9 @@ TEST(SettingsStore, WriteFailureLogsKeepsTheValueInMemoryAndLeavesTheOldFile) {
                 WriteFile(tmp / "blocker", "a file, not a folder");
                 file = tmp / "blocker" / "sub" / "settings.json";
                 break;
-            case Fault::DiskFull: SettingsStore(file).SetInt("_keyBgm", 1); break;
+            case Fault::DiskFull:
+                SettingsStore(file).SetInt("_keyBgm", 1);
+                break;
             case Fault::ReadOnlyFolder:
                 file = tmp / "ro" / "settings.json";
                 SettingsStore(file).SetInt("_keyBgm", 1);

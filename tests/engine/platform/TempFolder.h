@@ -1,13 +1,13 @@
 #pragma once
 // A fresh folder per test under the build tree, removed afterwards even when a test made
 // parts of it read-only.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace platform_test {
 
@@ -28,8 +28,9 @@ public:
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(_path, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec)) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                                                   std::filesystem::perm_options::add, ec);
+            if (it->is_directory(ec))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
         }
         std::filesystem::permissions(_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(_path, ec);

@@ -25,8 +25,8 @@ TEST_F(PunchTest, OscillatesWithinTheAmplitudeAndEndsExactlyOnTheStart) {
         {2.0f, 1.0f, 10, 0.0f, false},  // no elasticity: never past the start
     };
     for (const PunchCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "punch " << c.punch << " vibrato " << c.vibrato << " elasticity "
-                                          << c.elasticity);
+        SCOPED_TRACE(::testing::Message()
+                     << "punch " << c.punch << " vibrato " << c.vibrato << " elasticity " << c.elasticity);
         TweenManager local;
         const float start = 7.25f;
         float x = start;

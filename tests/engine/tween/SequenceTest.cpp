@@ -61,10 +61,10 @@ TEST_F(SequenceTest, AppendJoinIntervalAndCallbacksKeepTheirTimes) {
 TEST_F(SequenceTest, InsertPrependAndNestedDelaysPlaceTweensOnTheTimeline) {
     Target x, y, w;
     Sequence s = m.CreateSequence()
-                     .Insert(1.0f, ToLinear(x, 1.0f, 0.5f))                  // 1.0 .. 1.5
-                     .PrependInterval(0.5f)                                 // x: 1.5 .. 2.0
-                     .Prepend(ToLinear(y, 1.0f, 0.25f))                     // y: 0 .. 0.25, x: 1.75 .. 2.25
-                     .Append(ToLinear(w, 1.0f, 0.5f).SetDelay(0.25f));      // w: 2.5 .. 3.0
+                     .Insert(1.0f, ToLinear(x, 1.0f, 0.5f))             // 1.0 .. 1.5
+                     .PrependInterval(0.5f)                             // x: 1.5 .. 2.0
+                     .Prepend(ToLinear(y, 1.0f, 0.25f))                 // y: 0 .. 0.25, x: 1.75 .. 2.25
+                     .Append(ToLinear(w, 1.0f, 0.5f).SetDelay(0.25f));  // w: 2.5 .. 3.0
     EXPECT_FLOAT_EQ(s.Duration(), 3.0f);
     FramesUntil(15);
     EXPECT_EQ(y.value, 1.0f);
@@ -121,7 +121,10 @@ TEST_F(SequenceTest, EndlessPulseRepeatsUntilKilledAndItsKillActionRestores) {
 TEST_F(SequenceTest, FadeInHoldThenHideAtOnceAndANewTipStartsFromTheCurrentAlpha) {
     float alpha = 0.2f;
     auto tip = [&] {
-        return m.CreateSequence().Append(m.To(&alpha, 1.0f, 0.3f)).AppendInterval(0.7f).Append(m.To(&alpha, 0.0f, 0.0f));
+        return m.CreateSequence()
+            .Append(m.To(&alpha, 1.0f, 0.3f))
+            .AppendInterval(0.7f)
+            .Append(m.To(&alpha, 0.0f, 0.0f));
     };
     Sequence s = tip();
     FramesUntil(18);
@@ -219,7 +222,10 @@ TEST_F(SequenceTest, AnExpiredLinkDropsOnlyThatNestedTween) {
 TEST_F(SequenceTest, YoyoPlaysTheTimelineBackAndNestedSequencesRestart) {
     Target x;
     int forwardCalls = 0;
-    m.CreateSequence().Append(ToLinear(x, 1.0f, 0.5f)).AppendCallback([&] { ++forwardCalls; }).SetLoops(2, LoopType::Yoyo);
+    m.CreateSequence()
+        .Append(ToLinear(x, 1.0f, 0.5f))
+        .AppendCallback([&] { ++forwardCalls; })
+        .SetLoops(2, LoopType::Yoyo);
     FramesUntil(30);
     EXPECT_NEAR(x.value, 1.0f, 1e-4f);
     FramesUntil(45);

@@ -20,12 +20,13 @@ protected:
         int writes = 0;
     };
     TweenHandle ToLinear(Target& t, float end, float duration) {
-        return m.To([&t] { return t.value; },
-                    [&t](float v) {
-                        t.value = v;
-                        ++t.writes;
-                    },
-                    end, duration)
+        return m
+            .To([&t] { return t.value; },
+                [&t](float v) {
+                    t.value = v;
+                    ++t.writes;
+                },
+                end, duration)
             .SetEase(Ease::Linear);
     }
 

@@ -198,12 +198,13 @@ TEST_F(TweenTest, KillFromItsOwnUpdate) {
         Target x;
         int updates = 0, completes = 0, kills = 0;
         TweenHandle h;
-        h = local.To([&] { return x.value; },
-                     [&](float v) {
-                         x.value = v;
-                         ++x.writes;
-                     },
-                     5.0f, 1.0f)
+        h = local
+                .To([&] { return x.value; },
+                    [&](float v) {
+                        x.value = v;
+                        ++x.writes;
+                    },
+                    5.0f, 1.0f)
                 .OnUpdate([&] {
                     if (++updates == 10) h.Kill(complete);
                     EXPECT_FALSE(updates == 10 && h.IsActive()) << "inactive as soon as it is killed";
@@ -265,10 +266,7 @@ TEST_F(TweenTest, ExpiredLinkKillsWithoutTouchingTheTarget) {
     auto life = std::make_shared<int>(0);
     Target x;
     int completes = 0, kills = 0;
-    TweenHandle h = ToLinear(x, 1.0f, 1.0f)
-                        .SetLink(life)
-                        .OnComplete([&] { ++completes; })
-                        .OnKill([&] { ++kills; });
+    TweenHandle h = ToLinear(x, 1.0f, 1.0f).SetLink(life).OnComplete([&] { ++completes; }).OnKill([&] { ++kills; });
     Frames(10);
     EXPECT_EQ(x.writes, 10);
     life.reset();

@@ -23,10 +23,9 @@ TEST_F(DrawList, MasksClipTheirChildrenAndCanHideTheirOwnGraphic) {
     bool first = true;
     for (auto& v : dl.vertices) {
         if (v.color != Color32(0, 0, 255)) continue;
-        bounds = first ? Rect(v.position, {0, 0}) : Rect::MinMaxRect(std::min(bounds.xMin(), v.position.x),
-                                                                      std::min(bounds.yMin(), v.position.y),
-                                                                      std::max(bounds.xMax(), v.position.x),
-                                                                      std::max(bounds.yMax(), v.position.y));
+        bounds = first ? Rect(v.position, {0, 0})
+                       : Rect::MinMaxRect(std::min(bounds.xMin(), v.position.x), std::min(bounds.yMin(), v.position.y),
+                                          std::max(bounds.xMax(), v.position.x), std::max(bounds.yMax(), v.position.y));
         first = false;
     }
     // The 200 x 200 picture is cut to the frame, 450..550 on both axes.

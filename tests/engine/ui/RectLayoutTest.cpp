@@ -57,8 +57,11 @@ TEST_F(RectLayout, CanvasScalesTheReferenceLayoutToTheScreen) {
         int w, h;
         float match, scale;
     };
-    const Case cases[] = {{1920, 1080, 0.5f, 1.0f}, {1280, 720, 0.5f, 2.0f / 3.0f}, {2560, 1080, 0.0f, 4.0f / 3.0f},
-                          {2560, 1080, 1.0f, 1.0f}, {2560, 1080, 0.5f, 1.1547005f}};
+    const Case cases[] = {{1920, 1080, 0.5f, 1.0f},
+                          {1280, 720, 0.5f, 2.0f / 3.0f},
+                          {2560, 1080, 0.0f, 4.0f / 3.0f},
+                          {2560, 1080, 1.0f, 1.0f},
+                          {2560, 1080, 0.5f, 1.1547005f}};
     RectTransform* full = Make("full", nullptr, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     RectTransform* button = Make("button", nullptr, {0, 0}, {0, 0}, {100, 100}, {88, 88}, {0, 0});
     for (auto& c : cases) {
@@ -69,7 +72,8 @@ TEST_F(RectLayout, CanvasScalesTheReferenceLayoutToTheScreen) {
         canvas->UpdateLayout();
         EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f);
         EXPECT_TRUE(RectNear(full->GetWorldRect(), Rect(0, 0, float(c.w), float(c.h)), 0.05f));
-        EXPECT_TRUE(RectNear(button->GetWorldRect(), Rect(100 * c.scale, 100 * c.scale, 88 * c.scale, 88 * c.scale), 0.05f));
+        EXPECT_TRUE(
+            RectNear(button->GetWorldRect(), Rect(100 * c.scale, 100 * c.scale, 88 * c.scale, 88 * c.scale), 0.05f));
     }
 }
 
@@ -122,10 +126,10 @@ TEST_F(RectLayout, LayoutGroupsPlaceTheirChildren) {
 
     Frame();
     const Want wants[] = {
-        {"horizontal", 0, {10, 80, 100, 40}},  {"horizontal", 1, {118, 70, 50, 60}},
-        {"vertical", 0, {20, 140, 460, 50}},   {"vertical", 1, {20, 100, 460, 30}},
-        {"grid", 0, {0, 120, 100, 80}},        {"grid", 1, {110, 120, 100, 80}},
-        {"grid", 4, {0, -60, 100, 80}},        {"centred row", 0, {140, 50, 100, 100}},
+        {"horizontal", 0, {10, 80, 100, 40}},    {"horizontal", 1, {118, 70, 50, 60}},
+        {"vertical", 0, {20, 140, 460, 50}},     {"vertical", 1, {20, 100, 460, 30}},
+        {"grid", 0, {0, 120, 100, 80}},          {"grid", 1, {110, 120, 100, 80}},
+        {"grid", 4, {0, -60, 100, 80}},          {"centred row", 0, {140, 50, 100, 100}},
         {"centred row", 1, {260, 50, 100, 100}},
     };
     for (auto& w : wants) {

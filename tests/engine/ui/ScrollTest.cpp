@@ -29,7 +29,8 @@ protected:
         RectTransform* view = MakeAt("Scroll View", nullptr, {960, 540}, {600, 400});
         view->gameObject()->AddComponent<UIImage>();
         view->gameObject()->AddComponent<Mask>();
-        RectTransform* content = Make("Content", view->gameObject(), {0, 1}, {1, 1}, {0, 0}, {0, contentHeight}, {0.5f, 1});
+        RectTransform* content =
+            Make("Content", view->gameObject(), {0, 1}, {1, 1}, {0, 0}, {0, contentHeight}, {0.5f, 1});
         auto* s = view->gameObject()->AddComponent<T>();
         s->content = content;
         s->horizontal = false;

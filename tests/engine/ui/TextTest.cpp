@@ -97,7 +97,8 @@ TEST_F(TextMeasure, WrapsChineseAnywhereAndLatinAtSpaces) {
             std::string line;
             for (int g = l.firstGlyph; g < l.firstGlyph + l.glyphCount; ++g) {
                 uint32_t cp = lay.glyphs[size_t(g)].codepoint;
-                if (cp < 0x80) line.push_back(char(cp));
+                if (cp < 0x80)
+                    line.push_back(char(cp));
                 else if (cp < 0x800) {
                     line.push_back(char(0xC0 | (cp >> 6)));
                     line.push_back(char(0x80 | (cp & 0x3F)));

@@ -15,8 +15,8 @@
 namespace engine::uitest {
 
 inline ::testing::AssertionResult RectNear(const Rect& got, const Rect& want, float tol = 0.01f) {
-    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.width - want.width) <= tol &&
-        std::fabs(got.height - want.height) <= tol)
+    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol &&
+        std::fabs(got.width - want.width) <= tol && std::fabs(got.height - want.height) <= tol)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "rect " << got << ", wanted " << want;
 }

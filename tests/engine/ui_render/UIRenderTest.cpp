@@ -100,7 +100,7 @@ TEST_F(UIRender, MaskClipsItsChildrenToItsRectangle) {
     Draw();
     EXPECT_TRUE(Near(At(200, 180), {0, 0, 255}));  // inside the frame
     EXPECT_TRUE(Near(At(245, 225), {0, 0, 255}));
-    EXPECT_TRUE(Near(At(260, 180), {0, 0, 0}));    // the picture reaches here, the frame does not
+    EXPECT_TRUE(Near(At(260, 180), {0, 0, 0}));  // the picture reaches here, the frame does not
     EXPECT_TRUE(Near(At(200, 240), {0, 0, 0}));
     EXPECT_TRUE(Near(At(140, 120), {0, 0, 0}));
 }
@@ -118,11 +118,11 @@ TEST_F(UIRender, RoundedImageCutsItsCornersAndDrawsOutlines) {
     Draw();
     // Solid: x 50..250, y 80..280.
     EXPECT_TRUE(Near(At(150, 180), {0, 255, 0}));
-    EXPECT_TRUE(Near(At(53, 180), {0, 255, 0}));   // straight edge, just inside
+    EXPECT_TRUE(Near(At(53, 180), {0, 255, 0}));  // straight edge, just inside
     EXPECT_TRUE(Near(At(150, 277), {0, 255, 0}));
-    EXPECT_TRUE(Near(At(54, 84), {0, 0, 0}));      // the corner is cut away
+    EXPECT_TRUE(Near(At(54, 84), {0, 0, 0}));  // the corner is cut away
     EXPECT_TRUE(Near(At(246, 276), {0, 0, 0}));
-    EXPECT_TRUE(Near(At(70, 100), {0, 255, 0}));   // inside the arc (about 25 px from its centre)
+    EXPECT_TRUE(Near(At(70, 100), {0, 255, 0}));  // inside the arc (about 25 px from its centre)
     // Ring: x 350..550; filled only 12 px inside the edge.
     EXPECT_TRUE(Near(At(450, 180), {0, 0, 0}));
     EXPECT_TRUE(Near(At(356, 180), {255, 255, 0}));

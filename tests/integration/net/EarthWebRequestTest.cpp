@@ -2,9 +2,9 @@
 // document fetched and decoded, every way one document can fail, the sound switches, the
 // token rules.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
-#include <sqlite3.h>
 
 #include "NetTestUtil.h"
 #include "ServerProcess.h"
