@@ -8,10 +8,15 @@ source tools/deps.sh
 globe_install_missing "${GLOBE_BUILD_PACKAGES[@]}" "${GLOBE_TEST_PACKAGES[@]}"
 
 jobs=$(globe_jobs)
+status=0
+# The house style is checked first: it takes seconds and a failure names the files.
+tools/check-format.sh || status=1
+
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
-status=0
-ctest --preset ci -j "$jobs" || status=$?
+mkdir -p build
+rm -f build/ctest-ci.log build/ctest-fuzz.log
+ctest --preset ci -j "$jobs" 2>&1 | tee build/ctest-ci.log || status=1
 
 # ctest runs each case in a process of its own, which hides a case that leans on what another
 # left behind. Every test binary runs once more with all its cases in one process, shuffled and
@@ -45,8 +50,23 @@ fi
 if command -v clang++ >/dev/null 2>&1; then
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs"
-  ctest --preset fuzz -j "$jobs" || status=$?
+  ctest --preset fuzz -j "$jobs" 2>&1 | tee build/ctest-fuzz.log || status=1
 else
   echo "clang++ not found: fuzz runs skipped"
 fi
+
+# One closing line over both ctest runs.
+passed=0
+failed=0
+for log in build/ctest-ci.log build/ctest-fuzz.log; do
+  [ -f "$log" ] || continue
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  [ -n "$line" ] || { failed=$((failed + 1)); continue; }
+  f=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')
+  t=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/')
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+done
+[ $status -eq 0 ] || [ $failed -gt 0 ] || failed=1
+echo "summary: $passed passed, $failed failed"
 exit $status

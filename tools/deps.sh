@@ -10,7 +10,7 @@ GLOBE_BUILD_PACKAGES=(
 )
 GLOBE_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libfuzzer-14-dev libclang-rt-14-dev
+  clang clang-format libfuzzer-14-dev libclang-rt-14-dev
   default-jdk-headless xvfb xauth
   mpg123 lame sox espeak-ng
 )
