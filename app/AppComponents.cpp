@@ -27,6 +27,9 @@
     X(LineManager)              \
     X(UIMain)                   \
     X(SpriteGif)                \
+    X(CanvasTip)                \
+    X(CanvasOverlay)            \
+    X(PopDetail)                \
     X(LookAtCam)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
