@@ -5,7 +5,9 @@
 
 CanvasOverlay* CanvasOverlay::Instance = nullptr;
 
-void CanvasOverlay::Awake() { Instance = this; }
+void CanvasOverlay::Awake() {
+    Instance = this;
+}
 
 void CanvasOverlay::OnDestroy() {
     if (Instance == this) Instance = nullptr;
