@@ -1,14 +1,13 @@
 #include "engine/platform/SettingsStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/core/Engine.h"
@@ -161,6 +160,7 @@ void SettingsStore::DeleteAll() {
 
 void SettingsStore::Load() {
     _values.clear();
+    _unreadable.clear();
     // The rename never happened for a leftover temporary file, so the main file is the
     // last complete one and the leftover is only in the way.
     fs::path tmp = TempPath();
@@ -173,38 +173,59 @@ void SettingsStore::Load() {
             Log::Warning("Settings: removed the unfinished write " + tmp.string());
     }
 
-    std::error_code ec;
-    fs::file_status status = fs::status(_file, ec);
-    if (status.type() == fs::file_type::not_found) return;
-    if (ec) {
-        Log::Error("Settings: cannot look at " + _file.string() + ": " + ec.message() + "; defaults apply");
-        return;
-    }
-    if (status.type() != fs::file_type::regular) {
-        SetAside("not a regular file");
-        return;
-    }
-    std::uintmax_t size = fs::file_size(_file, ec);
-    if (ec) {
-        SetAside("cannot be read: " + ec.message());
-        return;
-    }
-    if (size > MaxFileSize) {
-        SetAside("too large");
-        return;
-    }
-    std::ifstream in(_file, std::ios::binary);
-    if (!in) {
-        SetAside(std::string("cannot be read: ") + ErrnoText(errno));
-        return;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        SetAside("cannot be read");
-        return;
+    std::string text;
+    switch (ReadWholeFile(text)) {
+        case ReadOutcome::Absent:
+        case ReadOutcome::Unreadable:
+            return;
+        case ReadOutcome::TooLarge:
+            SetAside("too large");
+            return;
+        case ReadOutcome::Read:
+            break;
     }
     std::string error;
     if (!ParseSettings(text, _values, &error)) SetAside("damaged (" + error + ")");
+}
+
+SettingsStore::ReadOutcome SettingsStore::ReadWholeFile(std::string& text) {
+    // Not blocking: a pipe or a device in the file's place must not hold the start.
+    int fd = ::open(_file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        // No file, or no folder that could hold one: a first run.
+        if (errno == ENOENT || errno == ENOTDIR) return ReadOutcome::Absent;
+        return Unreadable(ErrnoText(errno));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Unreadable(ErrnoText(errno));
+    if (S_ISDIR(st.st_mode)) return Unreadable("a folder is in its place");
+    if (!S_ISREG(st.st_mode)) return Unreadable("not a regular file");
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Unreadable(ErrnoText(errno));
+        }
+        if (n == 0) break;
+        text.append(buffer, std::size_t(n));
+        if (text.size() > MaxFileSize) return ReadOutcome::TooLarge;
+    }
+    return ReadOutcome::Read;
+}
+
+SettingsStore::ReadOutcome SettingsStore::Unreadable(const std::string& reason) {
+    // Nothing says the values in it are lost: the file stays where it is, and this run neither
+    // moves it nor writes over it, so that the user's switches are there again once it can be
+    // read.
+    _unreadable = reason;
+    Log::Error("Settings file " + _file.string() + " cannot be read (" + reason +
+               "); it is left as it is, defaults apply and changes are kept in memory for this run");
+    return ReadOutcome::Unreadable;
 }
 
 void SettingsStore::SetAside(const std::string& reason) {
@@ -227,6 +248,11 @@ void SettingsStore::SetAside(const std::string& reason) {
 }
 
 bool SettingsStore::Save() {
+    if (!_unreadable.empty()) {
+        Log::Error("Settings: not writing " + _file.string() + ", which could not be read (" + _unreadable +
+                   "); the values are kept in memory only");
+        return false;
+    }
     const fs::path tmp = TempPath();
     const fs::path folder = _file.has_parent_path() ? _file.parent_path() : fs::path(".");
     auto fail = [&](const std::string& what) {

@@ -15,8 +15,11 @@ class SettingsStore {
 public:
     static constexpr std::string_view FileName = "settings.json";
 
-    // Loads the file if it is there. A damaged file is set aside (see Load) and the store
-    // starts empty; nothing here throws.
+    // Loads the file if it is there. A file that was read and is not a settings file is
+    // damaged: it is set aside and the store starts empty. A file that cannot be read (no
+    // permission, an I/O error, a folder in its place) is left where it is: the store starts
+    // empty and, for its whole life, keeps changes in memory instead of writing over the file.
+    // Nothing here throws.
     explicit SettingsStore(std::filesystem::path file);
 
     // The current engine's store: FileName in the writable data folder, opened on first use.
@@ -34,7 +37,8 @@ public:
 
     // Writes the current values now. Changes already write themselves; this is for callers
     // that want to know whether the values reached the disk. A failure is logged, the values
-    // stay in memory and the previous file is left as it was.
+    // stay in memory and the previous file is left as it was. Always false, with a log line,
+    // for a store whose file could not be read.
     bool Save();
 
     const std::filesystem::path& FilePath() const { return _file; }
@@ -42,11 +46,16 @@ public:
     std::filesystem::path TempPath() const;
 
 private:
+    enum class ReadOutcome { Absent, Read, TooLarge, Unreadable };
+
     void Load();
+    ReadOutcome ReadWholeFile(std::string& text);
+    ReadOutcome Unreadable(const std::string& reason);
     void SetAside(const std::string& reason);
 
     std::filesystem::path _file;
     std::map<std::string, int, std::less<>> _values;
+    std::string _unreadable;  // why the file could not be read; empty when it could
 };
 
 // The file's text for a set of values, and its reading back. Parse returns false for

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -247,6 +248,70 @@ TEST(SettingsStore, DamagedFileIsSetAsideNeverOverAnEarlierCopyAndDefaultsApply)
         store.SetInt("_keySound", 1);
         EXPECT_EQ(SettingsStore(file).GetInt("_keySound"), 1);
         fs::remove(file);
+    }
+}
+
+TEST(SettingsStore, AFileThatCannotBeReadIsLeftInPlaceAndNeverWrittenOver) {
+    // Root reads through permission bits, so the faults that hold for root too are a folder
+    // where the file should be and a file whose read() fails with EIO (/proc/self/mem at
+    // offset 0 is unmapped).
+    enum class Fault { FolderInItsPlace, ReadFailsWithEio, NoReadPermission };
+    const struct {
+        const char* name;
+        Fault fault;
+        const char* reason;
+    } cases[] = {
+        {"folder in its place", Fault::FolderInItsPlace, "a folder is in its place"},
+        {"read fails with EIO", Fault::ReadFailsWithEio, "Input/output error"},
+        {"no read permission", Fault::NoReadPermission, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault == Fault::NoReadPermission && ::geteuid() == 0) continue;
+        TempFolder tmp;
+        const fs::path file = tmp / "settings.json";
+        const std::string stored = "{\n  \"_keyBgm\": 1,\n  \"_keySound\": 1\n}\n";
+        // What must be found again, byte for byte, after the run.
+        auto snapshot = [&] {
+            if (c.fault == Fault::FolderInItsPlace) return ReadFile(file / "inside");
+            if (c.fault == Fault::ReadFailsWithEio) return fs::read_symlink(file).string();
+            return std::string();
+        };
+        switch (c.fault) {
+            case Fault::FolderInItsPlace:
+                fs::create_directory(file);
+                WriteFile(file / "inside", stored);
+                break;
+            case Fault::ReadFailsWithEio:
+                fs::create_symlink("/proc/self/mem", file);
+                break;
+            case Fault::NoReadPermission:
+                WriteFile(file, stored);
+                fs::permissions(file, fs::perms::none);
+                break;
+        }
+        const std::string before = snapshot();
+
+        LogCapture log;
+        SettingsStore store(file);
+        EXPECT_EQ(log.CountContaining(std::string("cannot be read (") + c.reason), 1) << log.Joined();
+        EXPECT_FALSE(store.HasKey("_keyBgm")) << "the defaults apply";
+
+        store.SetInt("_keyBgm", 0);
+        store.SetInt("_keySound", 0);
+        EXPECT_EQ(store.GetInt("_keyBgm", 9), 0) << "a switch change stays in memory";
+        EXPECT_EQ(log.CountContaining("not writing " + file.string()), 2) << log.Joined();
+        EXPECT_FALSE(store.Save());
+
+        EXPECT_TRUE(DamagedCopies(tmp.Path()).empty()) << "not damaged, so not set aside";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store.TempPath())));
+        EXPECT_EQ(snapshot(), before);
+        if (c.fault == Fault::NoReadPermission) {
+            // Readable again, the next run finds the user's switches as they were.
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(ReadFile(file), stored);
+            EXPECT_EQ(SettingsStore(file).GetInt("_keyBgm"), 1);
+        }
     }
 }
 
