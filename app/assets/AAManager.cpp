@@ -131,12 +131,12 @@ engine::Routine AAManager::AudioClipRoutine(std::string url, ClipCallback onSucc
     }
     if (!delivered && request->result() == engine::WebResult::ConnectionError) {
         // Nothing arrived: a clip nobody can play is dropped.
-        Log::Error(request->error());
+        Log::Error(Log::Outside(request->error()));
         if (onFailed) onFailed();
         co_return;
     }
     clip->EndOfStream();
-    if (request->result() != engine::WebResult::Success) Log::Error(url + ": " + request->error());
+    if (request->result() != engine::WebResult::Success) Log::Error(Log::Outside(url + ": " + request->error()));
     if (!delivered && onSuccess) onSuccess(clip);
 }
 
@@ -165,10 +165,10 @@ engine::Routine AAManager::LyricRoutine(std::string url, std::function<void(std:
     request->Send();
     co_await request;
     if (request->result() == engine::WebResult::ConnectionError) {
-        Log::Error(request->error());
+        Log::Error(Log::Outside(request->error()));
         co_return;
     }
-    if (request->result() != engine::WebResult::Success) Log::Error(url + ": " + request->error());
+    if (request->result() != engine::WebResult::Success) Log::Error(Log::Outside(url + ": " + request->error()));
     if (onSuccess) onSuccess(request->text());
 }
 
@@ -197,7 +197,7 @@ void AAManager::ReplaceModel(const std::string& key, engine::Transform* parent) 
         handle.Release();
         _placement = StartRoutine(StartLoad(key, parent));
     } catch (const std::exception& e) {
-        Log::Error(e.what());
+        Log::Error(Log::Outside(e.what()));
     }
 }
 
@@ -247,7 +247,7 @@ void AAManager::Load3DModels(const Entities::_3D::Root& _3droot, engine::Transfo
             auto model = h.WaitForCompletion();
             if (!model) {
                 failures += key + ",";
-                Log::Error(h.Error());
+                Log::Error(Log::Outside(h.Error()));
                 h.Release();
                 continue;
             }
@@ -259,7 +259,7 @@ void AAManager::Load3DModels(const Entities::_3D::Root& _3droot, engine::Transfo
             instance->SetActive(false);
         }
     }
-    Log::Info(failures);
+    Log::Info(Log::Outside(failures));
 }
 
 // ---- textures ----

@@ -66,7 +66,7 @@ AssetAudioClip::AssetAudioClip() {
 }
 
 engine::Routine AssetAudioClip::Load(TaskAudioClip& task) {
-    Log::Info("Download >>> " + task.Url);
+    Log::Info("Download >>> " + Log::Outside(task.Url));
     auto request = engine::WebRequest::Get(RequestAddress(task.Url));
     request->Send();
     co_await request;

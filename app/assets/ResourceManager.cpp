@@ -86,7 +86,7 @@ engine::Routine ResourceManager::LoadCoverImgAb() {
 std::shared_ptr<engine::Sprite> ResourceManager::Lookup(const std::shared_ptr<engine::SpriteAtlas>& atlas,
                                                         const std::string& name) {
     std::shared_ptr<engine::Sprite> sprite = atlas ? atlas->GetSprite(name) : nullptr;
-    if (!sprite) Log::Error(name + "不存在");
+    if (!sprite) Log::Error(Log::Outside(name) + "不存在");
     return sprite;
 }
 
@@ -112,7 +112,7 @@ void ResourceManager::LoadModel(const std::string& name, bool hideModel, bool hi
     std::shared_ptr<engine::SceneObject> model =
         _3dModelAb ? _3dModelAb->LoadAsset<engine::SceneObject>(name) : nullptr;
     if (!model) {
-        if (!_3dModelAb) Log::Error(name + "不存在");
+        if (!_3dModelAb) Log::Error(Log::Outside(name) + "不存在");
         return;
     }
     _3dModels.insert(name);
@@ -141,7 +141,7 @@ engine::Routine ResourceManager::DoUpdateCatalogs(std::function<void()> onError,
     co_await check;
     if (check.Failed()) {
         if (onError) onError();
-        Log::Error("CheckForCatalogUpdates Error\n" + check.Error());
+        Log::Error("CheckForCatalogUpdates Error\n" + Log::Outside(check.Error()));
         co_return;
     }
     std::vector<std::string> catalogs = *check.Result();
@@ -154,7 +154,7 @@ engine::Routine ResourceManager::DoUpdateCatalogs(std::function<void()> onError,
     co_await update;
     if (update.Failed()) {
         if (onError) onError();
-        Log::Error("UpdateCatalogs Error\n" + update.Error());
+        Log::Error("UpdateCatalogs Error\n" + Log::Outside(update.Error()));
         co_return;
     }
     std::vector<engine::ResourceLocator> locators = *update.Result();
@@ -165,7 +165,7 @@ engine::Routine ResourceManager::DoUpdateCatalogs(std::function<void()> onError,
         co_await size;
         if (size.Failed()) {
             if (onError) onError();
-            Log::Error("GetDownloadSizeAsync Error\n" + size.Error());
+            Log::Error("GetDownloadSizeAsync Error\n" + Log::Outside(size.Error()));
             co_return;
         }
         int64_t bytes = *size.Result();
@@ -180,7 +180,7 @@ engine::Routine ResourceManager::DoUpdateCatalogs(std::function<void()> onError,
         }
         if (download.Failed()) {
             if (onError) onError();
-            Log::Error("DownloadDependenciesAsync Error\n" + download.Error());
+            Log::Error("DownloadDependenciesAsync Error\n" + Log::Outside(download.Error()));
             co_return;
         }
         Log::Info("下载完毕!");

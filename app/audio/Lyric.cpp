@@ -17,8 +17,9 @@ void Info(std::string_view text) {
 void Error(std::string_view text) {
     engine::Log::Error(std::string(kPrefix).append(text));
 }
+// `value` is lyric-file text, `label` the parser's own.
 void Trace(std::string_view label, std::string_view value) {
-    engine::Log::Trace(std::string(kPrefix).append(label).append(value));
+    engine::Log::Trace(std::string(kPrefix).append(label).append(engine::Log::Outside(value)));
 }
 
 // Byte length of a white-space character at the front of s (0 if none). Unicode spaces count
@@ -135,10 +136,10 @@ void Lyric::Load(const std::optional<std::string>& path) {
         Error("file path is null");
         return;
     }
-    Info("Load lyric begin : " + *path);
+    Info("Load lyric begin : " + engine::Log::Outside(*path));
     ILyricFetcher* fetcher = _fetcher ? _fetcher : g_defaultFetcher;
     if (!fetcher) {
-        Error("no lyric source to fetch " + *path);
+        Error("no lyric source to fetch " + engine::Log::Outside(*path));
         return;
     }
     std::weak_ptr<uint64_t> counter = _request;
@@ -146,7 +147,7 @@ void Lyric::Load(const std::optional<std::string>& path) {
         auto current = counter.lock();
         if (!current) return;
         if (*current != request) {
-            Info("stale lyric dropped, a newer load replaced it : " + path);
+            Info("stale lyric dropped, a newer load replaced it : " + engine::Log::Outside(path));
             return;
         }
         ParseText(text);
@@ -241,8 +242,9 @@ bool Lyric::TryParseTimeTag(std::string_view tag, int64_t& time) const {
         if (pieces[2].size() <= 2) fraction *= 10;
     }
     if (minutes < 0 || seconds < 0 || fraction < 0) {
-        Error("tagString (" + std::string(tag) + ") TryParseTimeTag invalid, minute: " + std::to_string(minutes) +
-              " second: " + std::to_string(seconds) + " millisecond: " + std::to_string(fraction));
+        Error("tagString (" + engine::Log::Outside(tag) +
+              ") TryParseTimeTag invalid, minute: " + std::to_string(minutes) + " second: " + std::to_string(seconds) +
+              " millisecond: " + std::to_string(fraction));
         return false;
     }
     time = WrapAdd(WrapAdd(WrapMul(minutes, 60000), WrapMul(seconds, 1000)), fraction);
@@ -267,17 +269,19 @@ const LyricItem* Lyric::SearchCurrentItem(int64_t timestamp) const {
 }
 
 void Lyric::PrintInfo() const {
+    // One event over several lines: the line feeds are the program's, the values the file's.
+    using engine::Log;
     std::string text;
-    text.append("title: ").append(mTitle).append("\n");
-    text.append("artist: ").append(mArtist).append("\n");
-    text.append("album: ").append(mAlbum).append("\n");
-    text.append("author:").append(mAuthor).append("\n");
-    text.append("by: ").append(mBy).append("\n");
+    text.append("title: ").append(Log::Outside(mTitle)).append("\n");
+    text.append("artist: ").append(Log::Outside(mArtist)).append("\n");
+    text.append("album: ").append(Log::Outside(mAlbum)).append("\n");
+    text.append("author:").append(Log::Outside(mAuthor)).append("\n");
+    text.append("by: ").append(Log::Outside(mBy)).append("\n");
     text.append("offset: ").append(std::to_string(mOffset)).append("\n");
-    text.append("length: ").append(mLength).append("\n");
+    text.append("length: ").append(Log::Outside(mLength)).append("\n");
     for (const LyricItem& item : mItems) {
         text.append("[index: ").append(FormatD(item.mIndex, 3)).append("] ");
-        text.append(TimestampToString(item.mTimestamp)).append(item.mText).append("     -> ");
+        text.append(TimestampToString(item.mTimestamp)).append(Log::Outside(item.mText)).append("     -> ");
         text.append(TimestampToString(item.mNextTimestamp)).append("\n");
     }
     Info(text);

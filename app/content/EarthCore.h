@@ -5,7 +5,25 @@
 #include <optional>
 #include <string>
 
+// The token as the host gave it. Whatever value it takes is also the log's secret, so that a
+// service echoing it back (escaped or encoded) never puts it into a log line; the value it
+// replaces stops being one.
+class LoginToken {
+public:
+    LoginToken& operator=(std::string value);
+    LoginToken& operator=(std::nullopt_t);
+    void reset();
+
+    bool has_value() const { return _value.has_value(); }
+    explicit operator bool() const { return _value.has_value(); }
+    const std::string& operator*() const { return *_value; }
+    const std::string* operator->() const { return &*_value; }
+
+private:
+    std::optional<std::string> _value;
+};
+
 class EarthCore {
 public:
-    static std::optional<std::string> token;
+    static LoginToken token;
 };

@@ -15,13 +15,10 @@ EarthWebRequest* EarthWebRequest::Instance = nullptr;
 
 namespace {
 
-// A service that echoed the token back would otherwise put it into the log with its reply.
-std::string Redact(std::string text) {
-    if (!EarthCore::token || EarthCore::token->empty()) return text;
-    const std::string& token = *EarthCore::token;
-    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 3))
-        text.replace(at, token.size(), "***");
-    return text;
+// A text from the service as callers get it: they log what they are given, so it comes
+// without the token (the log removes it from its own lines anyway) and on one line.
+std::string ForCallers(std::string_view text) {
+    return Log::Outside(Log::Redact(text));
 }
 
 // The authorised POST, or null when there is no token yet. Setting the header then fails
@@ -95,7 +92,7 @@ Routine EarthWebRequest::SendGetRequest(std::string url, DocumentCallback onSucc
     co_await request;
 
     if (request->result() != WebResult::Success) {
-        const std::string error = Redact(request->error());
+        const std::string error = ForCallers(request->error());
         Log::Error("[SendGetRequest] HTTP 请求失败: " + url + ", 错误: " + error);
         if (onError) onError(error);
         co_return;
@@ -104,22 +101,21 @@ Routine EarthWebRequest::SendGetRequest(std::string url, DocumentCallback onSucc
     const std::string& body = request->text();
     Log::Info("[SendGetRequest] HTTP 请求成功: " + url + ", 响应长度: " + std::to_string(CharacterCount(body)));
     auto unreadable = [&](const std::string& reason) {
-        std::string what = Redact(reason);
-        Log::Error("[SendGetRequest] JSON 解析失败: " + url + ", 错误: " + what + ", 原始响应: " + Redact(body));
+        std::string what = ForCallers(reason);
+        Log::Error("[SendGetRequest] JSON 解析失败: " + url + ", 错误: " + what + ", 原始响应: " + Log::Excerpt(body));
         if (onError) onError("JSON 解析失败: " + what);
     };
     EnvelopeCheck check = CheckServiceEnvelope(body);
     switch (check.outcome) {
         case EnvelopeCheck::Outcome::MissingState:
-            Log::Error("[SendGetRequest] 响应格式异常: " + url + ", 缺少 state 字段, 原始响应: " + Redact(body));
+            Log::Error("[SendGetRequest] 响应格式异常: " + url + ", 缺少 state 字段, 原始响应: " + Log::Excerpt(body));
             if (onError) onError("响应格式异常，缺少 state 字段");
             break;
         case EnvelopeCheck::Outcome::ParseError:
             unreadable(check.error);
             break;
         case EnvelopeCheck::Outcome::ServiceError: {
-            // Callers log the text they are given, so it is handed on redacted too.
-            const std::string message = Redact(check.message);
+            const std::string message = ForCallers(check.message);
             Log::Error("[SendGetRequest] 业务失败 (state=" + std::to_string(check.state) + "), url: " + url +
                        ", 消息: " + message);
             if (onError) onError(message);
@@ -144,14 +140,14 @@ Routine EarthWebRequest::GetEarthAcousticsRoutine(SwitchCallback onSuccess) {
     request->Send();
     co_await request;
     if (request->result() != WebResult::Success) {
-        Log::Info("获取开关状态,url:" + url + "错误:" + Redact(request->error()));
+        Log::Info("获取开关状态,url:" + url + "错误:" + Log::Outside(request->error()));
         co_return;
     }
-    Log::Info("获取开关状态,url:" + url + ",返回:" + Redact(request->text()));
+    Log::Info("获取开关状态,url:" + url + ",返回:" + Log::Excerpt(request->text()));
     int isOpenAcoustics = 0, isOpenBackgroundSound = 0;
     std::string error;
     if (!ReadSoundSwitches(request->text(), isOpenAcoustics, isOpenBackgroundSound, error)) {
-        Log::Error("获取开关状态失败: " + Redact(error));
+        Log::Error("获取开关状态失败: " + Log::Outside(error));
         co_return;
     }
     if (onSuccess) onSuccess(isOpenAcoustics, isOpenBackgroundSound);
@@ -172,9 +168,9 @@ Routine EarthWebRequest::SaveEarthAcousticsRoutine(int isOpenAcoustics, int isOp
     std::string line = "设置开关状态,url:" + url + ",isOpenAcoustics:" + std::to_string(isOpenAcoustics) +
                        ",isOpenBackgroundSound:" + std::to_string(isOpenBackgroundSound);
     if (request->result() != WebResult::Success)
-        Log::Info(line + ", 错误:" + Redact(request->error()));
+        Log::Info(line + ", 错误:" + Log::Outside(request->error()));
     else
-        Log::Info(line + ", 返回:" + Redact(request->text()));
+        Log::Info(line + ", 返回:" + Log::Excerpt(request->text()));
 }
 
 void EarthWebRequest::UploadExploreRecord(int explainId, int duration, int durationEn) {
@@ -195,9 +191,9 @@ Routine EarthWebRequest::UploadExploreRecord_Request(int explainId, int duration
     std::string line = "音频上报,url:" + url + ",explainId:" + std::to_string(explainId) +
                        ",duration:" + std::to_string(duration) + ",durationEn:" + std::to_string(durationEn);
     if (request->result() != WebResult::Success)
-        Log::Info(line + "错误:" + Redact(request->error()));
+        Log::Info(line + "错误:" + Log::Outside(request->error()));
     else
-        Log::Info(line + "返回:" + Redact(request->text()));
+        Log::Info(line + "返回:" + Log::Excerpt(request->text()));
 }
 
 GLOBE_COMPONENT(EarthWebRequest);

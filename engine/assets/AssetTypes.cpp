@@ -78,7 +78,7 @@ std::string AtlasPictureEntry(std::string_view jsonEntry, std::string_view json,
 }
 
 void LogAssetError(std::string_view error) {
-    Log::Error("[Assets] " + std::string(error));
+    Log::Error("[Assets] " + Log::Outside(error));
 }
 
 // Defined where the renderer's types are known (RenderAssetKinds.cpp, or NoRenderAssetKinds.cpp

@@ -32,7 +32,8 @@ void AssetOperation::Succeed(std::shared_ptr<void> value) {
 
 void AssetOperation::Fail(std::string why) {
     if (done) return;
-    error = std::move(why);
+    // Callers log the error they are given; it carries names and transfer errors from outside.
+    error = Log::Outside(why);
     status = AsyncOperationStatus::Failed;
     done = true;
     Notify();
@@ -122,8 +123,9 @@ System& S() {
     return Engine::Current().Service<System>();
 }
 
+// Asset errors name keys, bundles, addresses and transfer errors that came from outside.
 void Error(const std::string& text) {
-    Log::Error("[Assets] " + text);
+    Log::Error("[Assets] " + Log::Outside(text));
 }
 
 std::string JoinRemote(const std::string& base, std::string_view file) {

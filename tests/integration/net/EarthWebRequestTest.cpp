@@ -12,6 +12,7 @@
 #include "app/main/ViewSettings.h"
 #include "engine/net/WebClient.h"
 #include "engine/net/WebRequest.h"
+#include "tests/support/TokenForms.h"
 
 using namespace engine;
 using namespace net_test;
@@ -392,6 +393,118 @@ TEST_F(ContentClientTest, TheTokenIsInNoLogLineOfAWholeSession) {
         EXPECT_EQ(record.text.find(token), std::string::npos) << record.text;
         EXPECT_EQ(record.text.find("s3cr3t"), std::string::npos) << record.text;
     }
+}
+
+TEST_F(ContentClientTest, TheTokenIsInNoLogLineHoweverTheServiceEchoesIt) {
+    // The service answers every request with the text `echo` holds: the token in one form.
+    FaultServer echo;
+    std::mutex mutex;
+    std::string echoed;
+    auto reply = [&](const std::string& before, const std::string& after) {
+        return [&, before, after](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            res.set_content(before + echoed + after, "application/json");
+        };
+    };
+    echo.server.Post("/testqvrfour/explore/getEarthAcoustics",
+                     reply(R"({"state":200,"message":"token )", R"( ok","content":{"isOpenAcoustics":1}})"));
+    echo.server.Post("/testqvrfour/explore/saveEarthAcoustics", reply("saved for ", ""));
+    echo.server.Get(kDocuments[0].path, reply(R"({"state":403,"message":"token )", R"( expired"})"));
+    echo.server.Get(kDocuments[1].path, reply(R"({"message":"no state for )", R"("})"));
+    echo.Start();
+    ViewSettings::Current().contentBase = echo.base();
+
+    for (const std::string& token : test_support::kTokenShapes) {
+        EarthCore::token = token;
+        for (const auto& [name, form] : test_support::Encodings(token)) {
+            SCOPED_TRACE(token + " / " + name);
+            {
+                std::lock_guard lock(mutex);
+                echoed = form;
+            }
+            tw.log().Clear();
+            int errors = 0;
+            client->getEarthAcoustics([](int, int) {});
+            client->saveEarthAcoustics(1, 0);
+            client->GetRequest(echo.base() + kDocuments[0].path, nullptr, [&](const std::string&) { ++errors; });
+            client->GetRequest(echo.base() + kDocuments[1].path, nullptr, [&](const std::string&) { ++errors; });
+            ASSERT_TRUE(RunFor(tw, [&] {
+                return errors == 2 && tw.log().Contains("获取开关状态,url:") && tw.log().Contains("设置开关状态");
+            }));
+            // A raw quote breaks the JSON: the reply is then shown as it came, token hidden.
+            EXPECT_TRUE(tw.log().ContainsError("token *** expired")) << tw.log().Joined();
+            EXPECT_TRUE(tw.log().Contains("saved for ***")) << tw.log().Joined();
+            for (const auto& record : tw.log().Records())
+                for (const auto& [other, shown] : test_support::Encodings(token))
+                    EXPECT_EQ(record.text.find(shown), std::string::npos) << other << ": " << record.text;
+        }
+    }
+    EarthCore::token = "the next token";
+    EXPECT_EQ(Log::Redact(test_support::kTokenShapes.back()), test_support::kTokenShapes.back())
+        << "a replaced token is no longer hidden";
+}
+
+TEST_F(ContentClientTest, RepliesAreLoggedAsShortExcerptsWithTheirSize) {
+    // Documents have a size limit of their own; whether a reply reaches the excerpt or ends in
+    // that limit's error, no line about it is long.
+    for (size_t size : {size_t(1) << 20, size_t(50) << 20}) {
+        SCOPED_TRACE(size);
+        const std::string body = "<html>" + std::string(size - 6, 'x');
+        FaultServer server;
+        server.server.Get(kDocuments[0].path,
+                          [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/html"); });
+        server.server.Post(
+            ".*", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
+        server.Start();
+        EarthCore::token = "token-excerpt";
+        tw.log().Clear();
+        bool failed = false;
+        client->GetRequest(server.base() + kDocuments[0].path, nullptr, [&](const std::string&) { failed = true; });
+        ViewSettings::Current().contentBase = server.base();
+        client->saveEarthAcoustics(1, 1);
+        ASSERT_TRUE(RunFor(
+            tw, [&] { return failed && tw.log().Contains("设置开关状态"); }, 30.0));
+        for (const auto& record : tw.log().Records())
+            EXPECT_LT(record.text.size(), 1000u) << record.text.substr(0, 400);
+        const std::string sizeNote = "共 " + std::to_string(size) + " 字节";
+        if (size == (size_t(1) << 20)) {
+            EXPECT_TRUE(tw.log().ContainsError("原始响应: <html>xxx")) << tw.log().Joined();
+            EXPECT_EQ(tw.log().CountContaining(sizeNote), 2) << tw.log().Joined();
+        }
+    }
+}
+
+TEST_F(ContentClientTest, AReplyWithAForgedLineStaysOneEvent) {
+    const std::string forged = "2026-01-01 00:00:00.000 加载完成 FORGED-LINE";
+    FaultServer server;
+    // The line breaks come raw in a body, and JSON-escaped inside a service message.
+    server.server.Get("/no-state", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}\n" + forged + "\r\n", "application/json");
+    });
+    server.server.Get("/message", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"state":500,"message":"busy\n)" + forged + R"(\r\u001b[2K"})", "application/json");
+    });
+    server.server.Get("/not-json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("busy\n" + forged + "\n", "text/plain");
+    });
+    server.server.Post(
+        ".*", [&](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n" + forged, "text/plain"); });
+    server.Start();
+    ViewSettings::Current().contentBase = server.base();
+    EarthCore::token = "token-forged";
+
+    std::vector<std::string> errors;
+    for (const char* path : {"/no-state", "/message", "/not-json"})
+        client->GetRequest(server.base() + path, nullptr, [&](const std::string& e) { errors.push_back(e); });
+    client->saveEarthAcoustics(0, 0);
+    ASSERT_TRUE(RunFor(tw, [&] { return errors.size() == 3 && tw.log().Contains("设置开关状态"); }));
+
+    EXPECT_EQ(tw.log().CountContaining("FORGED-LINE"), 4) << tw.log().Joined();
+    for (const auto& record : tw.log().Records()) {
+        EXPECT_EQ(record.text.find_first_of("\n\r\x1b"), std::string::npos) << record.text;
+        EXPECT_NE(record.text.rfind(forged, 0), 0u) << record.text;
+    }
+    for (const std::string& e : errors) EXPECT_EQ(e.find_first_of("\n\r\x1b"), std::string::npos) << e;
 }
 
 }  // namespace
