@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/net/StorageUrl.h"
 #include "engine/net/WebClient.h"
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Paths.h"
@@ -193,7 +194,13 @@ std::shared_ptr<BundleDownload> StartDownload(const CatalogBundle& b) {
         Error(d->error);
         return d;
     }
-    d->url = JoinRemote(Assets::RemoteAddress(), b.file);
+    // The catalog parser refused such names already; a request is the last place to stop one.
+    if (!SafeJoinStorageUrl(Assets::RemoteAddress(), b.file, d->url)) {
+        d->done = true;
+        d->error = "bundle \"" + b.name + "\" names a file outside the remote folder; not requested";
+        Error(d->error);
+        return d;
+    }
     d->request = WebRequest::Get(d->url);
     d->request->Send();
     S().downloads[b.sha256] = d;

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include "engine/assets/Sha256.h"
+#include "engine/core/FolderName.h"
 
 namespace engine {
 
@@ -18,6 +19,8 @@ const CatalogBundle* Catalog::FindBundle(std::string_view name) const {
 
 bool IsSafeRelativeName(std::string_view name) {
     if (name.empty() || name.size() > 1024) return false;
+    // Remote bundle names become addresses, and the server decodes them.
+    if (FolderEscapeReason(name)) return false;
     if (name.front() == '/') return false;
     for (char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\' || c == ':') return false;

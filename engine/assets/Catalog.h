@@ -46,7 +46,8 @@ struct Catalog {
 bool ParseCatalog(std::string_view text, Catalog& out, std::string& error);
 
 // A relative file name that stays inside its folder: no "..", no leading slash, no
-// backslash, no scheme or drive colon, no empty segment, no control characters.
+// backslash, no scheme or drive colon, no empty segment, no control characters, and none of
+// these once percent-decoded (the refusal names from outside get everywhere, FolderName.h).
 bool IsSafeRelativeName(std::string_view name);
 bool IsSha256Hex(std::string_view text);
 

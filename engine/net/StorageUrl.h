@@ -12,9 +12,9 @@ namespace engine {
 std::optional<std::string> NormaliseServiceAddress(std::string_view text);
 
 // `out` = base + "/" + name, with the name unchanged. Refused (false, an error line, `out`
-// untouched) when the name could send the request outside the folder: empty, a leading "/"
-// or "\", a scheme ("https:", "file:"), a ".." segment (also percent-encoded or between
-// backslashes), or a control character. A base that already ends in "/" gets no second one.
+// untouched) when the name could send the request outside the folder (FolderEscapeReason:
+// a leading slash, a scheme, a ".." segment, also percent-encoded or between backslashes).
+// A base that already ends in "/" gets no second one.
 bool SafeJoinStorageUrl(std::string_view base, std::string_view name, std::string& out);
 
 }  // namespace engine

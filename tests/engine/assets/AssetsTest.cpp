@@ -87,6 +87,15 @@ TEST(CatalogFile, RefusesWhatCouldPointOutsideItsFolders) {
         {catalog("/etc/x", hash, "k.txt"), false, "leaves the bundle folder"},
         {catalog("https://elsewhere/x", hash, "k.txt"), false, "leaves the bundle folder"},
         {catalog("a\\\\..\\\\x", hash, "k.txt"), false, "leaves the bundle folder"},
+        // Encoded the way a server decodes them again.
+        {catalog("%2e%2e/%2e%2e/x.bundle", hash, "k.txt"), false, "leaves the bundle folder"},
+        {catalog("%2E%2E/x.bundle", hash, "k.txt"), false, "leaves the bundle folder"},
+        {catalog("..%2fx.bundle", hash, "k.txt"), false, "leaves the bundle folder"},
+        {catalog("a/%2e%2e%5c..%5cx.bundle", hash, "k.txt"), false, "leaves the bundle folder"},
+        {catalog("%252e%252e/x.bundle", hash, "k.txt"), false, "leaves the bundle folder"},
+        {catalog("%2Fetc%2Fx.bundle", hash, "k.txt"), false, "leaves the bundle folder"},
+        {catalog("C%3A%5Cx.bundle", hash, "k.txt"), false, "leaves the bundle folder"},
+        {catalog("a%20b%2Bc.bundle", hash, "k.txt"), true, ""},
         {catalog("x.bundle", std::string(64, 'A'), "k.txt"), false, "sha256"},
         {catalog("x.bundle", "abc", "k.txt"), false, "sha256"},
         {catalog("x.bundle", hash, "../k.txt"), false, "entry name"},
@@ -370,6 +379,33 @@ TEST_F(AssetsTest, CatalogUpdatesAreFoundFetchedAndUsedForNewLoads) {
     EXPECT_TRUE(bad.Failed());
     EXPECT_TRUE(tw.log().ContainsError("the remote catalog is damaged"));
     EXPECT_NE(Assets::CurrentCatalog().FindKey("added"), nullptr);
+}
+
+TEST_F(AssetsTest, ARemoteCatalogNamingABundleOutsideItsFolderIsRefusedWithoutARequest) {
+    const fs::path remote = cache.string() + "-remote";
+    fs::remove_all(remote);
+    fs::create_directories(remote);
+    server = std::make_unique<FolderServer>(remote);
+    Assets::SetRemoteAddress(server->Base());
+    int requests = 0;
+    for (const std::string file : {"%2e%2e/%2e%2e/x.bundle", "%2E%2e/x.bundle", "..%2Fx.bundle", "%5c..%5cx.bundle",
+                                   "%252e%252e/x.bundle", "%2Fetc%2Fx.bundle", "C%3A%5Cx.bundle"}) {
+        SCOPED_TRACE(file);
+        std::ofstream(remote / "catalog.json", std::ios::trunc)
+            << R"({"bundles": {"b": {"file": ")" << file << R"(", "size": 10, "sha256": ")" << std::string(64, 'a')
+            << R"(", "remote": true}}, "keys": {"hostile": {"bundle": "b", "type": "text", "entry": "k.txt"}}})";
+        tw.log().Clear();
+        auto update = Assets::UpdateCatalogs();
+        ASSERT_TRUE(StepUntil([&] { return update.IsDone(); }));
+        EXPECT_TRUE(update.Failed());
+        EXPECT_TRUE(tw.log().ContainsError("leaves the bundle folder")) << tw.log().Joined();
+        EXPECT_EQ(Assets::CurrentCatalog().FindKey("hostile"), nullptr);
+        auto download = Assets::DownloadDependenciesAsync({"hostile"});
+        ASSERT_TRUE(StepUntil([&] { return download.IsDone(); }));
+        EXPECT_TRUE(download.Failed());
+        EXPECT_EQ(server->Requests("catalog.json"), ++requests);
+        EXPECT_EQ(server->TotalRequests(), requests) << "the catalog was fetched, nothing it names";
+    }
 }
 
 TEST_F(AssetsTest, ABundleFileOpensByPath) {
