@@ -487,7 +487,7 @@ DecodeResult<T> DecodeDocument(std::string_view json, TypeMatching matching) {
 template <class T>
 DecodeResult<T> DecodeLogged(std::string_view document, std::string_view json, TypeMatching matching) {
     auto result = Decode<T>(json, matching);
-    if (!result) engine::Log::Trace(std::string(document) + " decode failed: " + result.Error());
+    if (!result) engine::Log::Trace(std::string(document) + " decode failed: " + engine::Log::Outside(result.Error()));
     return result;
 }
 

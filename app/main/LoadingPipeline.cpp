@@ -61,7 +61,8 @@ bool ParseDegrees(const Entities::Text& text, float& out) {
 }
 
 std::string Shown(const Entities::Text& t) {
-    return t ? "\"" + *t + "\"" : "null";
+    // Document text, so it is escaped for the log line it goes into.
+    return t ? "\"" + Log::Outside(*t) + "\"" : "null";
 }
 
 // True when the key's bytes still have to come over the network.
@@ -202,8 +203,8 @@ void LoadingPipeline::CreateCountryMarkers(SceneObject* parent) {
         for (const Entities::CountryList& country : *group.countryList) {
             float lng = 0, lat = 0;
             if (!ParseDegrees(country.lng, lng) || !ParseDegrees(country.lat, lat)) {
-                Log::Error("国家 " + country.name.value_or("") + " 的坐标无效: " + Shown(country.lng) + "," +
-                           Shown(country.lat));
+                Log::Error("国家 " + Log::Outside(country.name.value_or("")) + " 的坐标无效: " + Shown(country.lng) +
+                           "," + Shown(country.lat));
                 continue;
             }
             SceneObject* m = engine::Instantiate(*mm.spriteCountryTemplate.get(), parent);
@@ -258,9 +259,10 @@ void LoadingPipeline::CreateItemMarkers(int group, const Entities::Root& root, i
             if (!ParseDegrees(item.lng, lng) || !ParseDegrees(item.lat, lat)) {
                 // A marker at a wrong place is worse than none.
                 if (group == 0)
-                    Log::Error(name + " 的坐标无法解析: lng=" + Shown(item.lng) + " lat=" + Shown(item.lat));
+                    Log::Error(Log::Outside(name) + " 的坐标无法解析: lng=" + Shown(item.lng) +
+                               " lat=" + Shown(item.lat));
                 else
-                    Log::Warning(name + " 的坐标无法解析，未放置标记");
+                    Log::Warning(Log::Outside(name) + " 的坐标无法解析，未放置标记");
                 continue;
             }
             const engine::Vector3 p = EarthExtention::Conversion({lng, lat});
@@ -466,7 +468,7 @@ engine::Routine LoadingPipeline::DownloadUpdates(bool& ok) {
     }
     std::string joined;
     for (size_t i = 0; i < mm.updateList.size(); ++i) joined += (i ? "," : "") + mm.updateList[i];
-    Log::Info(joined);
+    Log::Info(Log::Outside(joined));
     if (mm.updateList.empty()) {
         Log::Info("没有更新");
         ok = true;
@@ -475,16 +477,16 @@ engine::Routine LoadingPipeline::DownloadUpdates(bool& ok) {
     for (const std::string& key : mm.updateList) {
         auto op = engine::Assets::DownloadDependenciesAsync({key});
         while (!op.IsDone()) {
-            Log::Info(key + "已下载: " + std::to_string(op.PercentComplete()));
+            Log::Info(Log::Outside(key) + "已下载: " + std::to_string(op.PercentComplete()));
             co_await engine::NextFrame();
         }
         if (op.Failed()) {
-            Log::Error(key + " DownloadDependenciesAsync Error：" + op.Error() + op.Error());
+            Log::Error(Log::Outside(key) + " DownloadDependenciesAsync Error：" + op.Error() + op.Error());
             op.Release();
             co_return;
         }
         op.Release();
-        Log::Info(key + "下载完毕!");
+        Log::Info(Log::Outside(key) + "下载完毕!");
     }
     ok = true;
 }

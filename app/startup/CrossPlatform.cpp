@@ -16,7 +16,7 @@ void Send(const char* word) {
     try {
         HostBridge::Current().vistar3DSendMessage(word);
     } catch (const std::exception& e) {
-        Log::Error(std::string("vistar3DSendMessage ") + word + " 失败: " + e.what());
+        Log::Error(std::string("vistar3DSendMessage ") + word + " 失败: " + Log::Outside(e.what()));
     } catch (...) {
         Log::Error(std::string("vistar3DSendMessage ") + word + " 失败");
     }

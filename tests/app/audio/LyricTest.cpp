@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -281,6 +282,20 @@ TEST(Lyric, PrintInfoDumpsHeaderAndLines) {
               "length: 12\n"
               "[index: 000] [0:01.005]one     -> [1:02.005]\n"
               "[index: 001] [1:02.005]two     -> end time stamp\n");
+}
+
+TEST(Lyric, FileTextInTheLogKeepsToTheProgramsOwnLines) {
+    Lyric lyric;
+    // A CRLF file, with a terminal sequence in its title.
+    LoadText(lyric, "[ti:Earth\x1b[2J]\r\n[00:01.00]one\r\n");
+    engine::LogCapture log;
+    lyric.PrintInfo();
+    ASSERT_EQ(log.Records().size(), 1u);
+    const std::string& text = log.Records()[0].text;
+    EXPECT_EQ(text.rfind("[Lyric] title: Earth\\u001B[2J\nartist: \n", 0), 0u) << text;
+    EXPECT_NE(text.find("[0:01.000]one\\r     -> "), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\x1b"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << "seven header lines and one lyric line";
 }
 
 TEST(Lyric, TimestampToString) {
