@@ -16,9 +16,9 @@ EarthWebRequest* EarthWebRequest::Instance = nullptr;
 namespace {
 
 // A text from the service as callers get it: they log what they are given, so it comes
-// without the token (the log removes it from its own lines anyway) and on one line.
+// without the token (the log removes it from its own lines anyway), on one line and short.
 std::string ForCallers(std::string_view text) {
-    return Log::Outside(Log::Redact(text));
+    return Log::Excerpt(text);
 }
 
 // The authorised POST, or null when there is no token yet. Setting the header then fails
@@ -147,7 +147,7 @@ Routine EarthWebRequest::GetEarthAcousticsRoutine(SwitchCallback onSuccess) {
     int isOpenAcoustics = 0, isOpenBackgroundSound = 0;
     std::string error;
     if (!ReadSoundSwitches(request->text(), isOpenAcoustics, isOpenBackgroundSound, error)) {
-        Log::Error("获取开关状态失败: " + Log::Outside(error));
+        Log::Error("获取开关状态失败: " + Log::Excerpt(error));
         co_return;
     }
     if (onSuccess) onSuccess(isOpenAcoustics, isOpenBackgroundSound);

@@ -450,25 +450,33 @@ TEST_F(ContentClientTest, RepliesAreLoggedAsShortExcerptsWithTheirSize) {
     for (size_t size : {size_t(1) << 20, size_t(50) << 20}) {
         SCOPED_TRACE(size);
         const std::string body = "<html>" + std::string(size - 6, 'x');
+        const std::string message = R"({"state":500,"message":")" + std::string(size - 30, 'y') + R"("})";
         FaultServer server;
         server.server.Get(kDocuments[0].path,
                           [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/html"); });
+        server.server.Get(kDocuments[1].path, [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(message, "application/json");
+        });
         server.server.Post(
             ".*", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
         server.Start();
         EarthCore::token = "token-excerpt";
         tw.log().Clear();
-        bool failed = false;
-        client->GetRequest(server.base() + kDocuments[0].path, nullptr, [&](const std::string&) { failed = true; });
+        std::vector<std::string> errors;
+        for (int doc : {0, 1})
+            client->GetRequest(server.base() + kDocuments[doc].path, nullptr,
+                               [&](const std::string& e) { errors.push_back(e); });
         ViewSettings::Current().contentBase = server.base();
         client->saveEarthAcoustics(1, 1);
         ASSERT_TRUE(RunFor(
-            tw, [&] { return failed && tw.log().Contains("设置开关状态"); }, 30.0));
+            tw, [&] { return errors.size() == 2 && tw.log().Contains("设置开关状态"); }, 30.0));
         for (const auto& record : tw.log().Records())
             EXPECT_LT(record.text.size(), 1000u) << record.text.substr(0, 400);
+        for (const std::string& e : errors) EXPECT_LT(e.size(), 1000u) << "callers log what they are given";
         const std::string sizeNote = "共 " + std::to_string(size) + " 字节";
         if (size == (size_t(1) << 20)) {
             EXPECT_TRUE(tw.log().ContainsError("原始响应: <html>xxx")) << tw.log().Joined();
+            EXPECT_TRUE(tw.log().ContainsError("消息: yyy")) << tw.log().Joined();
             EXPECT_EQ(tw.log().CountContaining(sizeNote), 2) << tw.log().Joined();
         }
     }
