@@ -106,7 +106,8 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, 
 }
 
 bool WebRequest::SetRequestHeader(std::string_view name, const std::string* value) {
-    std::string shown(name.substr(0, 64));
+    // The name is the caller's and may be anything; the value never appears in a line.
+    const std::string shown = Log::Excerpt(name, 64);
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar((unsigned char)c); })) {
         Log::Error("[WebRequest] SetRequestHeader: invalid header name \"" + shown + "\"");
         return false;
