@@ -30,6 +30,12 @@
     X(CanvasTip)                \
     X(CanvasOverlay)            \
     X(PopDetail)                \
+    X(AniSprite)                \
+    X(AutoHide)                 \
+    X(AutoRectTransform)        \
+    X(OnUIClicked)              \
+    X(LogCanvas)                \
+    X(GetClickBtn)              \
     X(LookAtCam)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
