@@ -320,8 +320,56 @@ def scene():
                     {"name": "asItemBg", "components": [{"type": "AudioSource", "loop": True, "volume": 0.5}]},
                 ],
             },
+            # The small UI behaviours' own canvases, over the main UI and under the download screen.
+            tip_canvas(),
+            overlay_canvas(),
+            log_canvas(),
+            {"name": "ClickLogger", "components": [{"type": "GetClickBtn"}]},
         ],
     }
+
+
+def scaled_canvas(sorting):
+    return [{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": sorting},
+            {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}]
+
+
+def tip_canvas():
+    # A dark rounded card centred near the top, well inside the outer 24 px, with one line of
+    # 40 px text; see-through to touches, so a tip never swallows a tap meant for the globe.
+    return {"name": "CanvasTip",
+            "components": scaled_canvas(90) + [{"type": "CanvasTip", "cgTip": "@/CanvasTip/cgTip"}],
+            "children": [
+                {"name": "cgTip", "components": [
+                    rect((0.5, 1), (0.5, 1), (0, -150), (880, 112)),
+                    {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
+                    {"type": "RoundedImage", "color": "#0B2A4AE6", "cornerRadius": 28, "raycastTarget": False}],
+                 "children": [{"name": "Text", "components": [
+                     rect((0, 0), (1, 1), (0, 0), (-64, 0)), text("", 40, "#FFFFFF")]}]}]}
+
+
+def overlay_canvas():
+    # The picture laid over the globe after a route's animation: switched on by the route's end
+    # and off by a topic switch. Touches pass through it.
+    return {"name": "CanvasOverlay",
+            "components": scaled_canvas(-10) + [
+                {"type": "CanvasOverlay", "rawImage": "@/CanvasOverlay/RawImage"}],
+            "children": [{"name": "RawImage", "components": [
+                full(), {"type": "RawImage", "enabled": False, "color": "#0B2A4A33", "raycastTarget": False}]}]}
+
+
+def log_canvas():
+    # The developer overlay: the log down the left, the frame rate at the top right.
+    return {"name": "LogCanvas", "active": False,
+            "components": scaled_canvas(200) + [
+                {"type": "LogCanvas", "text": "@/LogCanvas/text", "text1": "@/LogCanvas/text1"}],
+            "children": [
+                {"name": "text", "components": [
+                    rect((0, 0), (0, 1), (40, 0), (900, -80), pivot=(0, 0.5)),
+                    text("", 28, "#FFFFFF", "UpperLeft")]},
+                {"name": "text1", "components": [
+                    rect((1, 1), (1, 1), (-40, -40), (400, 60), pivot=(1, 1)),
+                    text("", 32, "#FFF4B8", "UpperRight")]}]}
 
 
 def marker_template(name, extra):
