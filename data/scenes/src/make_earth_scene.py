@@ -341,7 +341,7 @@ def tip_canvas():
             "components": scaled_canvas(90) + [{"type": "CanvasTip", "cgTip": "@/CanvasTip/cgTip"}],
             "children": [
                 {"name": "cgTip", "components": [
-                    rect((0.5, 1), (0.5, 1), (0, -150), (880, 112)),
+                    rect((0.5, 1), (0.5, 1), (0, -112), (880, 112)),
                     {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
                     {"type": "RoundedImage", "color": "#0B2A4AE6", "cornerRadius": 28, "raycastTarget": False}],
                  "children": [{"name": "Text", "components": [
