@@ -36,6 +36,7 @@
     X(OnUIClicked)              \
     X(LogCanvas)                \
     X(GetClickBtn)              \
+    X(Country_Title)            \
     X(LookAtCam)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
