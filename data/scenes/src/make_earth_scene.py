@@ -285,7 +285,7 @@ def scene():
             {"name": "AAManager", "components": [{"type": "AAManager"}]},
             {"name": "EarthWebRequest", "components": [{"type": "EarthWebRequest"}]},
             {"name": "CrossPlatform", "components": [{"type": "CrossPlatform"}]},
-            main_ui.main_ui(),
+            guarded(main_ui.main_ui()),
             {"name": "LineManager", "components": [{"type": "LineManager"}]},
             {"name": "Lights", "children": [
                 {"name": "EarthLight", "rotation": [10, 72, 0],
@@ -329,6 +329,21 @@ def scene():
             {"name": "ClickLogger", "components": [{"type": "GetClickBtn"}]},
         ],
     }
+
+
+# The main UI's elements over the globe, by path under "UIMain": a press that starts on one of
+# them must not turn or zoom the globe.
+GUARDED = ["panelMenu2", "btnMenuTopic", "panelTopic/bg", "panelList/bg", "panelList/bg/btnHidePanelList",
+           "panelList/btnShowPanelList", "panelTop/bg", "popDetail", "panelCountry/bg", "panelCommon/bg"]
+
+
+def guarded(ui):
+    for path in GUARDED:
+        o = ui
+        for part in path.split("/"):
+            o = next(c for c in o["children"] if c["name"] == part)
+        o["components"].append({"type": "OnUIClicked", "can": "@/" + ui["name"]})
+    return ui
 
 
 def scaled_canvas(sorting):

@@ -296,6 +296,16 @@ TEST_F(SmallUITest, ADragFromTheGlobeAcrossThePanelKeepsTurningIt) {
     EXPECT_TRUE(Free());
 }
 
+TEST_F(SmallUITest, APinchThatStartsOnThePanelLeavesTheZoomAlone) {
+    const float before = cam->PathPos();
+    EXPECT_TRUE(Succeeded(tw.Pinch({216, 360}, 100, 300, 12)));
+    EXPECT_FLOAT_EQ(cam->PathPos(), before);
+    EXPECT_TRUE(Free());
+    // The same pinch over the globe zooms.
+    EXPECT_TRUE(Succeeded(tw.Pinch({800, 360}, 100, 300, 12)));
+    EXPECT_GT(cam->PathPos(), before + 0.5f);
+}
+
 TEST_F(SmallUITest, AReleaseAnywhereClearsTheFlagsSetByAPressOnThePanel) {
     // A finger: down on the panel, moved off it, lifted far away.
     Input::FeedTouchDown(0, {300, 300});

@@ -28,6 +28,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/support/Interaction.h"
 #include "tests/support/SceneLookups.h"
@@ -140,6 +141,85 @@ TEST_F(SmallUISceneTest, TheDeveloperOverlayIsThereButSwitchedOff) {
     o->SetActive(true);
     tw->WaitFrames(62);
     EXPECT_EQ(overlay->text1->text(), "60.00FPS");
+}
+
+// The input guard on the main UI's panels, with scripted drags as a finger makes them.
+class GuardOnTheGlobeTest : public SmallUISceneTest {
+protected:
+    void SetUp() override {
+        SmallUISceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        cam = CamOp::Intance;
+        ASSERT_NE(cam, nullptr);
+        globe = cam->_transEarth;
+        ASSERT_NE(globe, nullptr);
+        // Still, so that only the drags turn it.
+        cam->IsModleContinuousRotate = false;
+        centre = Vector2(Camera::main()->WorldToScreenPoint(globe->position()));
+    }
+
+    float Heading() const { return globe->eulerAngles().y; }
+    static SceneObject* Ui(const char* path) {
+        SceneObject* ui = SceneObject::Find("UIMain");
+        SceneObject* o = ui ? ui->FindChild(path) : nullptr;
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    static Vector2 Middle(const char* path) {
+        SceneObject* o = Ui(path);
+        return o ? RectTransform::Of(o)->GetWorldRect().center() : Vector2{};
+    }
+    // The side list where its slide leaves it when shown.
+    static void ShowSideList() { RectTransform::Of(Ui("panelList/bg"))->SetAnchoredPositionX(0); }
+
+    CamOp* cam = nullptr;
+    Transform* globe = nullptr;
+    Vector2 centre;
+};
+
+TEST_F(GuardOnTheGlobeTest, ADragThatStartsOnAPanelLeavesTheGlobeAsItWas) {
+    ShowSideList();
+    Ui("panelTop")->SetActive(true);
+    tw->WaitFrames(2);
+    struct Case {
+        const char* panel;
+        Vector2 by;  // the drag, from the panel's middle
+    };
+    const Case cases[] = {
+        {"panelMenu2", {500, 40}},
+        {"btnMenuTopic", {400, -300}},
+        {"panelList/bg", {-600, 60}},
+        {"panelTop/bg", {-200, -300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        const Vector2 from = Middle(c.panel);
+        const float heading = Heading(), tilt = cam->eulerAngleX;
+        ASSERT_TRUE(Succeeded(tw->Drag(from, from + c.by, 20)));
+        tw->WaitFrames(60);  // nor does it coast afterwards
+        EXPECT_FLOAT_EQ(Heading(), heading);
+        EXPECT_FLOAT_EQ(cam->eulerAngleX, tilt);
+        EXPECT_FALSE(cam->StopEarthOp) << "the release frees the globe";
+    }
+    // Two fingers coming down on the side list do not zoom the globe.
+    const float zoom = cam->PathPos();
+    ASSERT_TRUE(Succeeded(tw->Pinch(Middle("panelList/bg"), 120, 360, 20)));
+    EXPECT_FLOAT_EQ(cam->PathPos(), zoom);
+}
+
+TEST_F(GuardOnTheGlobeTest, ADragFromTheGlobeAcrossAPanelKeepsTurningIt) {
+    ShowSideList();
+    tw->WaitFrames(2);
+    const float perPixel = CamOp::GetClampFloatByPath(cam->PathPos(), cam->MOVEXTHRESHHOLDs);
+    for (const char* panel : {"panelList/bg", "panelMenu2"}) {
+        SCOPED_TRACE(panel);
+        const Vector2 to(Middle(panel).x, centre.y);
+        const float heading = Heading();
+        ASSERT_TRUE(Succeeded(tw->Drag(centre, to, 20)));
+        // Every pixel turns it, those over the panel as well as those over the globe.
+        EXPECT_NEAR(Mathf::DeltaAngle(heading, Heading()), -(to.x - centre.x) * perPixel, 0.5f);
+        tw->WaitFrames(60);
+    }
 }
 
 }  // namespace
