@@ -18,6 +18,8 @@
 #include "app/ui/CanvasOverlay.h"
 #include "app/ui/CanvasTip.h"
 #include "app/ui/LogCanvas.h"
+#include "app/ui/PopDetail.h"
+#include "app/ui/UIMain.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -141,6 +143,20 @@ TEST_F(SmallUISceneTest, TheDeveloperOverlayIsThereButSwitchedOff) {
     o->SetActive(true);
     tw->WaitFrames(62);
     EXPECT_EQ(overlay->text1->text(), "60.00FPS");
+}
+
+TEST_F(SmallUISceneTest, TheMiniPlayersMarkerIsTheMainUIsChildUntilItGoes) {
+    ASSERT_NE(UIMain::Instance, nullptr);
+    PopDetail* marker = PopDetail::Instance();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->gameObject()->name, "PopDetail");
+    EXPECT_EQ(marker->gameObject()->parent(), UIMain::Instance->gameObject());
+    marker->curIndex1 = 1;
+    marker->curIndex2 = 3;
+    EXPECT_EQ(PopDetail::Instance(), marker);
+    tw->world().Destroy(marker->gameObject());
+    tw->WaitFrames(1);
+    EXPECT_EQ(PopDetail::Instance(), nullptr);
 }
 
 // The input guard on the main UI's panels, with scripted drags as a finger makes them.
