@@ -185,8 +185,16 @@ protected:
         SceneObject* o = Ui(path);
         return o ? RectTransform::Of(o)->GetWorldRect().center() : Vector2{};
     }
-    // The side list where its slide leaves it when shown.
-    static void ShowSideList() { RectTransform::Of(Ui("panelList/bg"))->SetAnchoredPositionX(0); }
+    // A tap on the first category of the menu shown slides the side list in with its list.
+    void ShowSideList() {
+        SceneObject* menu = Ui("panelMenu2/knMenu/Viewport/Content");
+        if (!menu || !menu->activeInHierarchy()) menu = Ui("panelMenu2/scMenu/Viewport/Content");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_GT(menu->childCount(), 0);
+        ASSERT_TRUE(Succeeded(tw->Tap(menu->GetChild(0)->GetPath().substr(1))));
+        RectTransform* bg = RectTransform::Of(Ui("panelList/bg"));
+        ASSERT_TRUE(tw->WaitUntil([&] { return bg->anchoredPosition().x == 0; }, 120));
+    }
 
     CamOp* cam = nullptr;
     Transform* globe = nullptr;
