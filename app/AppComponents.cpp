@@ -30,6 +30,13 @@
     X(CanvasTip)                \
     X(CanvasOverlay)            \
     X(PopDetail)                \
+    X(AniSprite)                \
+    X(AutoHide)                 \
+    X(AutoRectTransform)        \
+    X(OnUIClicked)              \
+    X(LogCanvas)                \
+    X(GetClickBtn)              \
+    X(Country_Title)            \
     X(LookAtCam)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();

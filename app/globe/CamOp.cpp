@@ -129,6 +129,8 @@ void CamOp::OnScale(GestureRecognizer& gesture) {
     if (gesture.state() != GestureRecognizerState::Executing) return;
     // While the globe camera is switched off (the model view), pinches belong to that view.
     if (!isActiveAndEnabled()) return;
+    // Fingers that came down on a UI panel pinch the panel, not the globe.
+    if (StopEarthOp) return;
     const float zoom = (scaleGesture->scaleMultiplier() - 1.0f) * zoomScale;
     SetPathPos(Mathf::Clamp(PathPos() + zoom, minZoomIndex, maxZoomIndex));
     ResetZoom();

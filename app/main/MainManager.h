@@ -28,6 +28,7 @@
 namespace engine {
 class Material;
 class MeshRenderer;
+class Sprite;
 class SpriteAtlas;
 class Texture;
 struct TextAsset;
@@ -151,6 +152,28 @@ public:
     void SetEarthTex(const std::string& name);
     // The sound switches from the service override the stored ones.
     void AudioRequest();
+
+    // ---- what the main UI asks of the globe scene (MainManagerUI.cpp) ----
+    // The sprite of that name in its atlas; null when the atlas or the name is missing.
+    std::shared_ptr<engine::Sprite> GetCountrySprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> GetCommonSprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> Get3DSprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> GetLineSprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> GetEarthCommonSprite(const std::string& name) const;
+    // The asset loader's streamed clip, after `delay` seconds.
+    void GetAudioClip(const std::string& s, AAManager::ClipCallback onSuccess, std::function<void()> onFailed = {},
+                      float delay = 0);
+    // Pulses a marker (scale by `scale` and back, `duration` each way) until the next pulse or
+    // StopImgScale; a killed pulse puts the marker back as it was.
+    void ImgScale(engine::SceneObject* go, float scale, float duration);
+    void StopImgScale();
+    // The pulse and the country overlay both end.
+    void StopEarthHint();
+    // The 3D view of a record and its narration panel.
+    void Show3DModel(const Entities::_3D::Content& c);
+    void Show3DModel(const Entities::AllData& c);
+    void Load3DData(const Entities::_3D::Content& c);
+    void Load3DData(const Entities::AllData& c);
 
     // The 75 speeds, in their fixed order. Runs once, at creation.
     void InitDicSpeed();

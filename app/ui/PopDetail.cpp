@@ -4,20 +4,18 @@
 #include "engine/core/SceneObject.h"
 #include "engine/scene/ComponentRegistry.h"
 
-namespace {
-PopDetail* g_instance = nullptr;
-}
+engine::Ref<PopDetail> PopDetail::_instance;
 
 PopDetail* PopDetail::Instance() {
-    if (g_instance) return g_instance;
+    if (_instance) return _instance.get();
     if (!UIMain::Instance) return nullptr;
     engine::SceneObject* child = UIMain::Instance->gameObject()->FindChildOptional("PopDetail");
-    g_instance = child ? child->GetComponent<PopDetail>() : nullptr;
-    return g_instance;
+    _instance = child ? child->GetComponent<PopDetail>() : nullptr;
+    return _instance.get();
 }
 
 void PopDetail::OnDestroy() {
-    if (g_instance == this) g_instance = nullptr;
+    if (_instance.get() == this) _instance = nullptr;
 }
 
 GLOBE_COMPONENT(PopDetail, FIELD(curIndex1), FIELD(curIndex2));

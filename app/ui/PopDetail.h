@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 class PopDetail : public engine::Behaviour {
 public:
@@ -15,4 +16,9 @@ public:
     int32_t curIndex2 = 0;
 
     void OnDestroy() override;
+
+private:
+    // Weak: the marker's object may never wake (the mini player hidden), so OnDestroy alone
+    // cannot be relied on to forget it when the scene goes.
+    static engine::Ref<PopDetail> _instance;
 };

@@ -1,42 +1,242 @@
 #pragma once
-// The main UI. This first stage holds what the loading pipeline hands it (the country lists,
-// the 3D list, the start of the menus and music) and the current topic the globe's zoom reads;
-// the panels, lists and menus themselves come with the UI's own stage.
+// The globe scene's screen interface: the topic chooser, the category menus, the side list
+// panel with its five sub-panels (country list, item list, detail, 3D list, route list), the
+// two full-screen large lists, the mini player, the top card and the back-to-top button.
+//
+// One in the globe scene, reached through Instance (set in Awake, cleared in OnDestroy) or the
+// main controller's field. Scene references are filled by the scene file; every child path
+// looked up by name below them is part of the contract with that file.
+//
+// The frame and topics live in UIMain.cpp, the lists in UIMainLists.cpp, the detail view and
+// its playback in UIMainDetail.cpp.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/audio/Lyric.h"
 #include "app/content/Entities.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+#include "engine/scene/AssetRefs.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Image.h"
+
+namespace engine {
+class AudioClip;
+class Button;
+class PointerEventData;
+class SceneObject;
+class Slider;
+class Sprite;
+class SpriteAtlas;
+class Text;
+class Transform;
+}  // namespace engine
+
+class MainManager;
 
 class UIMain : public engine::Behaviour {
 public:
     // Set in Awake, cleared in OnDestroy.
     static UIMain* Instance;
 
-    // 0 knowledge, 1 scenery, 2 routes, 99 the Moon.
-    int32_t curIndex1 = 0;
-    // The category or route position; -1 none.
-    int32_t curIndex2 = -1;
+    UIMain();
+    ~UIMain() override;
 
+    // ---- scene references ----
+    // Category menu button: a button and an image on its root, children "Image" and "Text (LBL)".
+    engine::TemplateRef btnMenu2Template;
+    // Its grandparent is the knowledge menu container, its great-grandparent the second-level
+    // menu panel (with the child "btnShowPanelMenu2").
+    engine::Ref<engine::Transform> knMenu2Parent;
+    engine::Ref<engine::Transform> scMenu2Parent;
+    engine::Ref<engine::Transform> lineParent;
+    std::shared_ptr<engine::SpriteAtlas> saUI;
+    engine::Ref<engine::SceneObject> panelTopic;
+    // Position in the list is the topic index.
+    std::vector<engine::Ref<engine::Button>> listTopicButtons;
+    engine::Ref<engine::Button> btnMenuTopic;
+    // Children "bg" (the sliding part: anchored x 0 shown, 600 hidden) and "btnShowPanelList".
+    engine::Ref<engine::SceneObject> panelList;
+    engine::Ref<engine::SceneObject> panel3D;
+    engine::Ref<engine::SceneObject> panelCountry;
+    engine::Ref<engine::SceneObject> panelCommon;
+    engine::Ref<engine::SceneObject> panelLine;
+    engine::Ref<engine::SceneObject> panelDetail;
+    engine::Ref<engine::SceneObject> panelTop;
+    engine::TemplateRef countryTitleTemplate;
+    engine::TemplateRef panelItemTemplate;
+    engine::TemplateRef itemTemplate;
+    engine::TemplateRef lineItemTemplate;
+    engine::Ref<engine::Slider> slider;
+    engine::Ref<engine::SceneObject> btnBackToTop;
+    engine::Ref<engine::SceneObject> popDetail;
+    engine::Ref<engine::SceneObject> panelSetting;
+
+    // ---- state ----
+    // The created knowledge category buttons, scenery category buttons and route items.
+    std::vector<engine::Ref<engine::SceneObject>> listMenuKn;
+    std::vector<engine::Ref<engine::SceneObject>> listMenuSc;
+    std::vector<engine::Ref<engine::SceneObject>> listLine;
+    bool isMenu2Expand = true;
+    // Seconds of every animated slide of the side list panel and of the second-level menu.
+    float duration = 0.3f;
+    // The user holds the progress slider.
+    bool isSliderOp = false;
+    engine::Ref<engine::Text> _linePrompt;
+    engine::Ref<engine::Text> _detailText;
+    // 0 knowledge, 1 scenery, 2 routes, 99 the Moon.
+    int32_t curIndex1 = 1;
+    // The category or route position inside the topic, 0 for the Moon, -1 none.
+    int32_t curIndex2 = -1;
+    // Narration language: 0 Chinese, 1 English.
+    int32_t lang = 0;
+    // The open top card or detail was reached by picking on the globe, not from a list.
+    bool IsClickFromEarth = false;
+    engine::Ref<MainManager> mm;
+    bool _isDetailOn = false;
+    std::optional<Entities::AllData> curAllData;
+    std::optional<Entities::CountryList> curCountryList;
+    std::optional<Entities::Line::AllData> curLineData;
+    std::unique_ptr<Lyric> lyric;
+    // The user chose the large lists.
+    bool isLargeListOn = false;
+    engine::UIGradient _geSelect;
+    engine::UIGradient _geNormal;
+    engine::Color cSelect{77 / 255.0f, 77 / 255.0f, 77 / 255.0f, 1};
+    engine::Color cUnSelect{38 / 255.0f, 38 / 255.0f, 38 / 255.0f, 1};
+    int32_t _aniSpriteIndex = 0;
+    engine::RoutineHandle _routineAniSprite;
+    // A route's name narration was started and its end should reset the play icons.
+    bool _canAniSprite = false;
+    int32_t _3dColorIndex = 0;
+    std::array<engine::Color, 5> _3DBgColors;
+    // The running slide of the side list panel; at most one.
+    engine::TweenHandle bgTweener;
+    bool isUpdateLyricPos = false;
+    // The route's own music, kept while the 3D list is open.
+    std::shared_ptr<engine::AudioClip> _audioClipItemBg;
+    bool isPanelTopDrag = false;
+    engine::Ref<engine::SceneObject> _btnEndAni;
+
+    // ---- lifecycle ----
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
-    // The country list and the large country list, from the knowledge document's first category.
-    void LoadCountryList();
-    void LoadCountryLargeList();
-    // The 3D mode list.
-    void Load3DList(const Entities::_3D::Root& root);
-    // Menus, topic buttons, stored sound switches, music.
+    // Once, after the documents and atlases are loaded and the country and 3D lists built:
+    // menus, route list, topic buttons, the 0.1 s progress tick, the sound switches, music.
     void Init();
 
-    // 1: the topic; 2: the category or route position.
-    int32_t GetCurIndex(int index) const { return index == 1 ? curIndex1 : curIndex2; }
+    // ---- topics and panels ----
+    void ChangeTopic(int32_t index);
+    // Topic 1 with the chooser reset; the host's return to default.
+    void ResetTopic();
+    // Panel modes: -1 none, 0 countries, 1 items, 2 detail, 3 3D list, 4 routes.
+    void ShowPanel(int32_t f);
+    // Slides the side list panel in (`b`) or out over `d` seconds; a running slide is killed first.
+    void ShowPanelList(bool b, std::function<void()> onComplete, float d);
+    // The whole panel on or off, without animation.
+    void ShowPanelList(bool show);
+    bool IsPanelExpand() const;
+    void ResetMenu2();
     void SetCurIndex(int32_t idx1, int32_t idx2) {
         curIndex1 = idx1;
         curIndex2 = idx2;
     }
+    // 1: the topic; 2: the category or route position; anything else 0.
+    int32_t GetCurIndex(int32_t index) const { return index == 1 ? curIndex1 : index == 2 ? curIndex2 : 0; }
+    int32_t GetLang() const { return lang; }
+    // Null when the atlas has no sprite of that name.
+    std::shared_ptr<engine::Sprite> GetUISprite(const std::string& name) const;
+    bool isDetailOn() const { return _isDetailOn; }
+    // False also hides the mini player and clears the globe's highlight and marker pulse.
+    void isDetailOn(bool value);
+    // The large list of the current topic and category on or off.
+    void ShowLargeList(bool b);
+    void ShowBackToTop(bool b);
 
-    bool countryListLoaded = false;
-    bool countryLargeListLoaded = false;
-    bool list3DLoaded = false;
-    bool initialised = false;
+    // ---- category menus ----
+    void InitMenuKn();
+    void InitMenuSc();
+    void MenuKnClick(int32_t i);
+    void MenuScClick(int32_t i);
+    void SelectMenuKn(engine::SceneObject* m);
+    void SelectMenuAt(engine::SceneObject* m);
+    void ResetMenuKn();
+    void ResetMenuSc();
+    // Hands a press on the topic chooser's backdrop to the category button under it.
+    void NextEvent(engine::PointerEventData& e);
+
+    // ---- handlers bound to controls ----
+    void TopicButtonClick(engine::Button* clicked);
+    void btnMenuTopicClick();
+    void panelTopicClick();
+    void panelTopicPointerDown(engine::PointerEventData& e);
+    void btnShowPanelMenu2Click();
+    void btnShowPanelListClick();
+    void btnHidePanelListClick(bool showBtnShow = false);
+    void btnDetailBackClick();
+    void btn3DClick();
+    void btn3DBackClick();
+    void btnLargeListClick();
+    void btnLargeListOffClick();
+    void LargePanelClose();
+    void btnIconClick();
+    void btnBackToTopClick();
+
+    // ---- lists ----
+    void LoadCountryList();
+    void LoadCountryLargeList();
+    void LoadCommonList(const Entities::Content& c);
+    void LoadCommonLargeList(const Entities::Content& c);
+    void ClearCommonList();
+    void ClearCommonLargeList();
+    void Load3DList(const Entities::_3D::Root& c);
+    void InitMenuLine();
+    void SelectLine(int32_t index);
+    void SetLineStyle(engine::SceneObject* m, bool select);
+    void LineClick(int32_t i);
+    void LinePlayClick(engine::SceneObject* m);
+    // Filters the small item list by name.
+    void OnEndEdit(const std::string& s);
+    void PlayAnimateSprite(engine::UIImage* img, const std::string& s, int32_t count);
+    void StopAnimateSprite();
+    void AddACountry(const Entities::CountryList& c, engine::SceneObject* go);
+    void AddAItem(const Entities::AllData& d, engine::SceneObject* go);
+    void Add3DItem(const Entities::_3D::Content& d, engine::SceneObject* go);
+    engine::Color Get3DbgColor();
+
+    // ---- settings (UIMainSettingStandIn.cpp until the toolbar lands) ----
+    // The stored sound switches onto the audio manager and the settings icons.
+    void InitSetting();
+    // The marker-visibility button's sprite for the current category.
+    void SetBtnShowEarthImgSprite();
+
+private:
+    // Wires the scene's controls to the handlers above, by path.
+    void BindControls();
+    engine::Routine AnimateSprite(engine::Ref<engine::UIImage> img, std::string format, int32_t count);
+    engine::Routine SlideInNextFrame();
+    // Shows the back-to-top button while a long list is scrolled past its first screens.
+    void OnListScroll(engine::SceneObject* scrollView, engine::Vector2 position);
+    // The second-level menu panel: the great-grandparent of knMenu2Parent.
+    engine::SceneObject* Menu2Panel() const;
+    // The large list of that name under the main UI itself (not the sub-panel).
+    engine::SceneObject* LargeList(const char* name) const;
+    // "bg", "btnShowPanelList" ... under panelList.
+    engine::SceneObject* ListPart(const char* path) const;
+
+public:
+    // Detail view and playback (UIMainDetail.cpp)
+    void LoadDetail(const Entities::CountryList& c, float f, bool setLangDefault);
+    void LoadDetail(const Entities::AllData& c, float f, bool setLangDefault);
+    void StopLine();
+    void UpdateAudioProgress();
 };

@@ -12,6 +12,8 @@ import os
 import struct
 import zlib
 
+import main_ui
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 DATA = os.path.join(ROOT, "data")
 
@@ -283,7 +285,7 @@ def scene():
             {"name": "AAManager", "components": [{"type": "AAManager"}]},
             {"name": "EarthWebRequest", "components": [{"type": "EarthWebRequest"}]},
             {"name": "CrossPlatform", "components": [{"type": "CrossPlatform"}]},
-            {"name": "UIMain", "components": [{"type": "UIMain"}]},
+            guarded(main_ui.main_ui()),
             {"name": "LineManager", "components": [{"type": "LineManager"}]},
             {"name": "Lights", "children": [
                 {"name": "EarthLight", "rotation": [10, 72, 0],
@@ -320,8 +322,71 @@ def scene():
                     {"name": "asItemBg", "components": [{"type": "AudioSource", "loop": True, "volume": 0.5}]},
                 ],
             },
+            # The small UI behaviours' own canvases, over the main UI and under the download screen.
+            tip_canvas(),
+            overlay_canvas(),
+            log_canvas(),
+            {"name": "ClickLogger", "components": [{"type": "GetClickBtn"}]},
         ],
     }
+
+
+# The main UI's elements over the globe, by path under "UIMain": a press that starts on one of
+# them must not turn or zoom the globe.
+GUARDED = ["panelMenu2", "btnMenuTopic", "panelTopic/bg", "panelList/bg", "panelList/bg/btnHidePanelList",
+           "panelList/btnShowPanelList", "panelTop/bg", "popDetail", "panelCountry/bg", "panelCommon/bg"]
+
+
+def guarded(ui):
+    for path in GUARDED:
+        o = ui
+        for part in path.split("/"):
+            o = next(c for c in o["children"] if c["name"] == part)
+        o["components"].append({"type": "OnUIClicked", "can": "@/" + ui["name"]})
+    return ui
+
+
+def scaled_canvas(sorting):
+    return [{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": sorting},
+            {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}]
+
+
+def tip_canvas():
+    # A dark rounded card centred near the top, well inside the outer 24 px, with one line of
+    # 40 px text; see-through to touches, so a tip never swallows a tap meant for the globe.
+    return {"name": "CanvasTip",
+            "components": scaled_canvas(90) + [{"type": "CanvasTip", "cgTip": "@/CanvasTip/cgTip"}],
+            "children": [
+                {"name": "cgTip", "components": [
+                    rect((0.5, 1), (0.5, 1), (0, -112), (880, 112)),
+                    {"type": "CanvasGroup", "alpha": 0, "interactable": False, "blocksRaycasts": False},
+                    {"type": "RoundedImage", "color": "#0B2A4AE6", "cornerRadius": 28, "raycastTarget": False}],
+                 "children": [{"name": "Text", "components": [
+                     rect((0, 0), (1, 1), (0, 0), (-64, 0)), text("", 40, "#FFFFFF")]}]}]}
+
+
+def overlay_canvas():
+    # The picture laid over the globe after a route's animation: switched on by the route's end
+    # and off by a topic switch. Touches pass through it.
+    return {"name": "CanvasOverlay",
+            "components": scaled_canvas(-10) + [
+                {"type": "CanvasOverlay", "rawImage": "@/CanvasOverlay/RawImage"}],
+            "children": [{"name": "RawImage", "components": [
+                full(), {"type": "RawImage", "enabled": False, "color": "#0B2A4A33", "raycastTarget": False}]}]}
+
+
+def log_canvas():
+    # The developer overlay: the log down the left, the frame rate at the top right.
+    return {"name": "LogCanvas", "active": False,
+            "components": scaled_canvas(200) + [
+                {"type": "LogCanvas", "text": "@/LogCanvas/text", "text1": "@/LogCanvas/text1"}],
+            "children": [
+                {"name": "text", "components": [
+                    rect((0, 0), (0, 1), (40, 0), (900, -80), pivot=(0, 0.5)),
+                    text("", 28, "#FFFFFF", "UpperLeft")]},
+                {"name": "text1", "components": [
+                    rect((1, 1), (1, 1), (-40, -40), (400, 60), pivot=(1, 1)),
+                    text("", 32, "#FFF4B8", "UpperRight")]}]}
 
 
 def marker_template(name, extra):
@@ -376,6 +441,10 @@ def main():
         write(os.path.join(DATA, "templates", name + ".json"),
               "// A globe marker (written by data/scenes/src/make_earth_scene.py).\n"
               + json.dumps(t, ensure_ascii=False, indent=1) + "\n")
+    for name, t in main_ui.templates().items():
+        write(os.path.join(DATA, "templates", name + ".json"),
+              "// A list part of the main UI (written by data/scenes/src/make_earth_scene.py).\n"
+              + json.dumps({"name": name, "object": t}, ensure_ascii=False, indent=1) + "\n")
     materials = {
         "DaYang": {"shader": "Text", "_FaceColor": [1, 1, 1, 1], "_Color": [0.85, 0.95, 1, 0.9]},
         "XiaoYang": {"shader": "Text", "_FaceColor": [1, 1, 1, 0], "_Color": [0.9, 0.97, 1, 0.95]},
