@@ -91,6 +91,7 @@ void EarthWebRequest::GetRequest(std::string url, DocumentCallback onSuccess, Te
 Routine EarthWebRequest::SendGetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError) {
     Log::Info("[SendGetRequest] 开始请求: " + url);
     auto request = WebRequest::Get(url);
+    request->SetMaxBytes(kDocumentMaxBytes);
     request->Send();
     co_await request;
 

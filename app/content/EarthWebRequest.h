@@ -6,6 +6,7 @@
 // Every address is the content service's base address (ViewSettings::contentBase) and a
 // fixed path. Authorised requests carry EarthCore::token in the Authorization header and are
 // not sent while there is none. No log line written here carries the token.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ public:
     engine::Routine getExploreContentSC(DocumentCallback onSuccess, TextCallback onError);
     engine::Routine getExploreContentMOON(DocumentCallback onSuccess, TextCallback onError);
     engine::Routine getExploreContentLine(DocumentCallback onSuccess, TextCallback onError);
+
+    // Largest document reply taken. The largest of the five is some 200 KB; 16 MB leaves room
+    // for many times the content while a hostile or broken reply cannot take the memory with it.
+    static constexpr int64_t kDocumentMaxBytes = int64_t(16) << 20;
 
     // Start their routine and return at once. getEarthAcoustics calls onSuccess only with a
     // well-formed reply; saveEarthAcoustics only logs the outcome.

@@ -11,6 +11,7 @@
 //     "audioBase":    "https://storage.example/audioAndlrc",  // or "file:///.../audioAndlrc"
 //     "catalogBase":  "https://storage.example/catalog",  // remote asset catalog and bundles
 //     "connectTimeout": 10, "stallTimeout": 20,            // seconds
+//     "minBytesPerSecond": 1024, "requestTimeout": 300,    // speed floor, whole-request limit
 //     "location": { "latitude": 39.9, "longitude": 116.4 }, // the desktop's position
 //     "window": { "width": 1280, "height": 720 }, "fullScreen": false
 //   }
