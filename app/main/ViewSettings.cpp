@@ -105,6 +105,8 @@ void ReadMembers(const Json& doc, ViewSettings& c) {
             ReadBytesPerSecond(v, "minBytesPerSecond", c.timeouts.minBytesPerSecond);
         } else if (key == "requestTimeout") {
             ReadSeconds(v, "requestTimeout", c.timeouts.requestSeconds);
+        } else if (key == "configDeadline") {
+            ReadSeconds(v, "configDeadline", c.configDeadline);
         } else if (key == "fullScreen") {
             if (v.IsBool())
                 c.fullScreen = v.AsBool();
