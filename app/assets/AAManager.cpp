@@ -19,6 +19,12 @@ using engine::Log;
 namespace {
 IModelLoadingOverlay* g_overlay = nullptr;
 
+// Reply limits from the audio storage. A lyric file is a few hundred bytes of timed lines; 1 MB
+// is far past any narration's. A narration is minutes of MPEG audio, a few MB; 32 MB is half an
+// hour at a high bit rate, and a larger declared length is refused before its first byte.
+constexpr int64_t kLyricMaxBytes = int64_t(1) << 20;
+constexpr int64_t kAudioMaxBytes = int64_t(32) << 20;
+
 template <class T>
 DecodeResult<T> FromPackaged(const char* key, DecodeResult<T> (*decode)(std::string_view)) {
     auto h = Assets::LoadAsync<engine::TextAsset>(key);
@@ -118,6 +124,7 @@ engine::Routine AAManager::AudioClipRoutine(std::string url, ClipCallback onSucc
         error = clip->Error();
         return false;
     });
+    request->SetMaxBytes(kAudioMaxBytes);
     request->Send();
     // The clip is handed over as soon as its first samples are decoded, so narration starts
     // while the rest is still arriving; the source waits if it catches up with the download.
@@ -162,6 +169,7 @@ void AAManager::GetAudioLyric(const std::string& path, std::function<void(std::s
 
 engine::Routine AAManager::LyricRoutine(std::string url, std::function<void(std::string)> onSuccess) {
     auto request = engine::WebRequest::Get(url);
+    request->SetMaxBytes(kLyricMaxBytes);
     request->Send();
     co_await request;
     if (request->result() == engine::WebResult::ConnectionError) {

@@ -56,39 +56,76 @@ std::string EarthWebRequest::CategoryUrl(std::string_view path) {
     return base.empty() ? std::string() : JoinBase(base, path);
 }
 
+namespace {
+const char* DocumentPath(EarthWebRequest::Document document) {
+    switch (document) {
+        case EarthWebRequest::Document::List3D:
+            return "/qvrmonew/explore/get3DList";
+        case EarthWebRequest::Document::KN:
+            return "/qvrmonew/explore/getExploreContentKN";
+        case EarthWebRequest::Document::SC:
+            return "/qvrmonew/explore/getExploreContentSC";
+        case EarthWebRequest::Document::MOON:
+            return "/qvrmonew/explore/getExploreContentMOON";
+        case EarthWebRequest::Document::Line:
+            break;
+    }
+    return "/qvrmonew/explore/getExploreContentLine";
+}
+}  // namespace
+
+std::shared_ptr<WebRequest> EarthWebRequest::SendDocument(Document document) {
+    return StartGet(ServiceUrl(DocumentPath(document)));
+}
+
+Routine EarthWebRequest::ReceiveDocument(std::shared_ptr<WebRequest> sent, DocumentCallback onSuccess,
+                                         TextCallback onError) {
+    std::string url = sent->url();
+    RoutineHandle request =
+        StartRoutine(SendGetRequest(std::move(url), std::move(onSuccess), std::move(onError), std::move(sent)));
+    co_await request;
+}
+
 Routine EarthWebRequest::FetchDocument(std::string path, DocumentCallback onSuccess, TextCallback onError) {
     RoutineHandle request = StartRoutine(SendGetRequest(ServiceUrl(path), std::move(onSuccess), std::move(onError)));
     co_await request;
 }
 
 Routine EarthWebRequest::get3DList(DocumentCallback onSuccess, TextCallback onError) {
-    return FetchDocument("/qvrmonew/explore/get3DList", std::move(onSuccess), std::move(onError));
+    return FetchDocument(DocumentPath(Document::List3D), std::move(onSuccess), std::move(onError));
 }
 
 Routine EarthWebRequest::getExploreContentKN(DocumentCallback onSuccess, TextCallback onError) {
-    return FetchDocument("/qvrmonew/explore/getExploreContentKN", std::move(onSuccess), std::move(onError));
+    return FetchDocument(DocumentPath(Document::KN), std::move(onSuccess), std::move(onError));
 }
 
 Routine EarthWebRequest::getExploreContentSC(DocumentCallback onSuccess, TextCallback onError) {
-    return FetchDocument("/qvrmonew/explore/getExploreContentSC", std::move(onSuccess), std::move(onError));
+    return FetchDocument(DocumentPath(Document::SC), std::move(onSuccess), std::move(onError));
 }
 
 Routine EarthWebRequest::getExploreContentMOON(DocumentCallback onSuccess, TextCallback onError) {
-    return FetchDocument("/qvrmonew/explore/getExploreContentMOON", std::move(onSuccess), std::move(onError));
+    return FetchDocument(DocumentPath(Document::MOON), std::move(onSuccess), std::move(onError));
 }
 
 Routine EarthWebRequest::getExploreContentLine(DocumentCallback onSuccess, TextCallback onError) {
-    return FetchDocument("/qvrmonew/explore/getExploreContentLine", std::move(onSuccess), std::move(onError));
+    return FetchDocument(DocumentPath(Document::Line), std::move(onSuccess), std::move(onError));
 }
 
 void EarthWebRequest::GetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError) {
     StartRoutine(SendGetRequest(std::move(url), std::move(onSuccess), std::move(onError)));
 }
 
-Routine EarthWebRequest::SendGetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError) {
+std::shared_ptr<WebRequest> EarthWebRequest::StartGet(const std::string& url) {
     Log::Info("[SendGetRequest] 开始请求: " + url);
     auto request = WebRequest::Get(url);
+    request->SetMaxBytes(kDocumentMaxBytes);
     request->Send();
+    return request;
+}
+
+Routine EarthWebRequest::SendGetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError,
+                                        std::shared_ptr<WebRequest> sent) {
+    auto request = sent ? std::move(sent) : StartGet(url);
     co_await request;
 
     if (request->result() != WebResult::Success) {

@@ -6,12 +6,18 @@
 // Every address is the content service's base address (ViewSettings::contentBase) and a
 // fixed path. Authorised requests carry EarthCore::token in the Authorization header and are
 // not sent while there is none. No log line written here carries the token.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+
+namespace engine {
+class WebRequest;
+}
 
 class EarthWebRequest : public engine::Behaviour {
 public:
@@ -39,6 +45,20 @@ public:
     engine::Routine getExploreContentMOON(DocumentCallback onSuccess, TextCallback onError);
     engine::Routine getExploreContentLine(DocumentCallback onSuccess, TextCallback onError);
 
+    // The five documents fetched together: SendDocument sends a request at once (logging its
+    // start), ReceiveDocument checks, logs and hands on its reply as the five routines above
+    // do, only once it is awaited. Documents sent together are thus reported in the order they
+    // are received in, whatever order their replies come in. A request aborted before it ended
+    // is reported as a failed transfer with the abort's reason.
+    enum class Document { List3D, KN, SC, MOON, Line };
+    std::shared_ptr<engine::WebRequest> SendDocument(Document document);
+    engine::Routine ReceiveDocument(std::shared_ptr<engine::WebRequest> sent, DocumentCallback onSuccess,
+                                    TextCallback onError);
+
+    // Largest document reply taken. The largest of the five is some 200 KB; 16 MB leaves room
+    // for many times the content while a hostile or broken reply cannot take the memory with it.
+    static constexpr int64_t kDocumentMaxBytes = int64_t(16) << 20;
+
     // Start their routine and return at once. getEarthAcoustics calls onSuccess only with a
     // well-formed reply; saveEarthAcoustics only logs the outcome.
     void getEarthAcoustics(SwitchCallback onSuccess);
@@ -50,7 +70,9 @@ public:
 
     // The generic GET for any address: GetRequest starts it and returns at once.
     void GetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError);
-    engine::Routine SendGetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError);
+    // `sent`, when given, is a request StartGet already sent for `url`.
+    engine::Routine SendGetRequest(std::string url, DocumentCallback onSuccess, TextCallback onError,
+                                   std::shared_ptr<engine::WebRequest> sent = nullptr);
 
     // The content service's base address with `path` after it.
     static std::string ServiceUrl(std::string_view path);
@@ -62,6 +84,8 @@ public:
     static std::string CategoryUrl(std::string_view path);
 
 private:
+    // Logs the start of a GET and sends it, with the document size limit.
+    static std::shared_ptr<engine::WebRequest> StartGet(const std::string& url);
     engine::Routine FetchDocument(std::string path, DocumentCallback onSuccess, TextCallback onError);
     engine::Routine GetEarthAcousticsRoutine(SwitchCallback onSuccess);
     engine::Routine SaveEarthAcousticsRoutine(int isOpenAcoustics, int isOpenBackgroundSound);

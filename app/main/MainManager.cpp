@@ -1,5 +1,7 @@
 #include "app/main/MainManager.h"
 
+#include <sstream>
+
 #include "app/assets/AAManager.h"
 #include "app/assets/AssetKeys.h"
 #include "app/assets/CanvasDownload.h"
@@ -8,10 +10,12 @@
 #include "app/globe/CamOp.h"
 #include "app/globe/EarthExtention.h"
 #include "app/main/LoadingPipeline.h"
+#include "app/main/ViewSettings.h"
 #include "app/startup/CrossPlatform.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/WebRequest.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -173,7 +177,7 @@ namespace {
 
 using TextCallback = EarthWebRequest::TextCallback;
 using DocumentCallback = EarthWebRequest::DocumentCallback;
-using Request = engine::Routine (EarthWebRequest::*)(DocumentCallback, TextCallback);
+using Document = EarthWebRequest::Document;
 // Decodes a document text into its field; the error text, or empty when it decoded.
 using Decode = std::function<std::string(std::string_view)>;
 
@@ -188,11 +192,33 @@ Decode Into(T& field, DecodeResult<T> (*parse)(std::string_view)) {
 }
 
 struct Row {
-    Request request;
+    Document document;
     const char* key;
     engine::Handle<engine::TextAsset>* handle;
     Decode decode;
 };
+
+std::string Seconds(double s) {
+    std::ostringstream out;
+    out << s;
+    return out.str() + " s";
+}
+
+// Ends every document request still out when the configuration's time is up. Each then takes
+// its failure path with the reason, and its configuration text; a reply coming later finds its
+// transfer gone and changes nothing.
+engine::Routine AbortAtDeadline(std::vector<std::shared_ptr<engine::WebRequest>> requests, double seconds) {
+    co_await engine::WaitRealtime(float(seconds));
+    int late = 0;
+    for (const auto& r : requests)
+        if (!r->IsDone()) {
+            r->Abort("no complete reply within the configuration deadline of " + Seconds(seconds));
+            ++late;
+        }
+    if (late > 0)
+        Log::Warning("InitConfig 截止时间 " + Seconds(seconds) + " 已到: " + std::to_string(late) +
+                     " 个文档改用配置文本");
+}
 
 }  // namespace
 
@@ -204,16 +230,18 @@ engine::Routine MainManager::InitConfig() {
     }
     Log::Info("开始请求 get3DList");
     const Row rows[] = {
-        {&EarthWebRequest::get3DList, AssetKeys::get3DList, &txt3DHandle, Into(_3dRoot, &AAManager::Get3DConfig)},
-        {&EarthWebRequest::getExploreContentKN, AssetKeys::getExploreContent_KN, &txtKNHandle,
-         Into(knRoot, &AAManager::GetKNConfig)},
-        {&EarthWebRequest::getExploreContentSC, AssetKeys::getExploreContent_SC, &txtSCHandle,
-         Into(scRoot, &AAManager::GetSCConfig)},
-        {&EarthWebRequest::getExploreContentMOON, AssetKeys::getExploreContent_MOON, &txtMoonHandle,
-         Into(moon, &AAManager::GetMoonConfig)},
-        {&EarthWebRequest::getExploreContentLine, AssetKeys::getExploreContent_Line, &txtLineHandle,
-         Into(lineRoot, &AAManager::GetLineConfig)},
+        {Document::List3D, AssetKeys::get3DList, &txt3DHandle, Into(_3dRoot, &AAManager::Get3DConfig)},
+        {Document::KN, AssetKeys::getExploreContent_KN, &txtKNHandle, Into(knRoot, &AAManager::GetKNConfig)},
+        {Document::SC, AssetKeys::getExploreContent_SC, &txtSCHandle, Into(scRoot, &AAManager::GetSCConfig)},
+        {Document::MOON, AssetKeys::getExploreContent_MOON, &txtMoonHandle, Into(moon, &AAManager::GetMoonConfig)},
+        {Document::Line, AssetKeys::getExploreContent_Line, &txtLineHandle, Into(lineRoot, &AAManager::GetLineConfig)},
     };
+    // The five go out together and share one deadline, so a slow service costs the start that
+    // deadline at most rather than a timeout per document. Their replies are still taken, and
+    // logged, row by row: the log and the fallbacks read the same whatever order they come in.
+    std::vector<std::shared_ptr<engine::WebRequest>> sent;
+    for (const Row& row : rows) sent.push_back(earthWebRequest->SendDocument(row.document));
+    engine::RoutineHandle deadline = StartRoutine(AbortAtDeadline(sent, ViewSettings::Current().configDeadline));
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         const bool first = i == 0;
@@ -232,8 +260,11 @@ engine::Routine MainManager::InitConfig() {
             *success = false;
             if (first) Log::Error("get3DList 网络失败: " + error);
         };
-        if (!earthWebRequest) co_return;
-        co_await (earthWebRequest.get()->*row.request)(std::move(onSuccess), std::move(onError));
+        if (!earthWebRequest) {
+            StopRoutine(deadline);
+            co_return;
+        }
+        co_await earthWebRequest->ReceiveDocument(std::move(sent[i]), std::move(onSuccess), std::move(onError));
         if (first) Log::Info(std::string("get3DList 协程返回, success1 = ") + (*success ? "True" : "False"));
         if (*success) continue;
 
@@ -247,6 +278,7 @@ engine::Routine MainManager::InitConfig() {
             Log::Error(std::string(row.key) + " 配置文本加载失败: " + handle.Error());
         }
     }
+    StopRoutine(deadline);
 }
 
 void MainManager::ReleaseHandle() {

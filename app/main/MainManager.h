@@ -180,8 +180,9 @@ public:
     // The speed for an item name; false when the name is not in the table.
     bool TryGetSpeed(const std::string& name, int32_t& speed) const;
 
-    // Obtains the five documents one after the other from the content service; each that
-    // fails falls back to its configuration text from the asset catalog.
+    // Obtains the five documents from the content service, all asked for at once and all due
+    // within ViewSettings::configDeadline; each that fails or is not in by then falls back to
+    // its configuration text from the asset catalog. Taken, logged and fallen back row by row.
     engine::Routine InitConfig();
 
     // Releases every handle the scene holds, then the asset loader's own. Runs once, when the

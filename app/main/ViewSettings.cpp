@@ -81,6 +81,14 @@ void ReadSeconds(const Json& v, const char* key, double& out) {
     out = v.AsNumber();
 }
 
+void ReadBytesPerSecond(const Json& v, const char* key, double& out) {
+    if (!v.IsNumber() || !(v.AsNumber() >= 1) || v.AsNumber() > 1e9) {
+        Log::Error(std::string("view settings: \"") + key + "\" must be a number of bytes a second, at least 1");
+        return;
+    }
+    out = v.AsNumber();
+}
+
 // The members of a settings object over `c`; a wrong one is logged and leaves its field.
 void ReadMembers(const Json& doc, ViewSettings& c) {
     for (const auto& [key, v] : doc.Members()) {
@@ -93,6 +101,12 @@ void ReadMembers(const Json& doc, ViewSettings& c) {
             ReadSeconds(v, "connectTimeout", c.timeouts.connectSeconds);
         } else if (key == "stallTimeout") {
             ReadSeconds(v, "stallTimeout", c.timeouts.stallSeconds);
+        } else if (key == "minBytesPerSecond") {
+            ReadBytesPerSecond(v, "minBytesPerSecond", c.timeouts.minBytesPerSecond);
+        } else if (key == "requestTimeout") {
+            ReadSeconds(v, "requestTimeout", c.timeouts.requestSeconds);
+        } else if (key == "configDeadline") {
+            ReadSeconds(v, "configDeadline", c.configDeadline);
         } else if (key == "fullScreen") {
             if (v.IsBool())
                 c.fullScreen = v.AsBool();

@@ -11,6 +11,8 @@
 //     "audioBase":    "https://storage.example/audioAndlrc",  // or "file:///.../audioAndlrc"
 //     "catalogBase":  "https://storage.example/catalog",  // remote asset catalog and bundles
 //     "connectTimeout": 10, "stallTimeout": 20,            // seconds
+//     "minBytesPerSecond": 1024, "requestTimeout": 300,    // speed floor, whole-request limit
+//     "configDeadline": 4,                                 // seconds for all five documents
 //     "location": { "latitude": 39.9, "longitude": 116.4 }, // the desktop's position
 //     "window": { "width": 1280, "height": 720 }, "fullScreen": false
 //   }
@@ -31,6 +33,12 @@ struct ViewSettings {
     std::string audioBase;
     std::string catalogBase;
     engine::WebTimeouts timeouts;
+    // Seconds the start waits for the five content documents together; whatever is not in by
+    // then comes from its packaged configuration text. The five are small (a few hundred KB in
+    // all) and arrive in well under a second from a service that works; 4 s still lets a slow
+    // mobile link through, yet keeps a silent or drip-feeding service from holding the globe
+    // back for longer than a child will wait for it.
+    double configDeadline = 4.0;
     bool hasLocation = false;
     double latitude = 0.0;
     double longitude = 0.0;

@@ -7,10 +7,16 @@
 //                            is what the globe's glow costs
 // The frame cases also report the last frame's draw calls, batches and triangles, and the
 // thread CPU (ms) of the frame's step (update plus GL submission) and of the read-back.
-// Both report the peak resident memory (getrusage) as a counter: of the player process for the
-// first, of this process for the second. Run: bench_globe [--benchmark_repetitions=N]
+//   StartAgainstSilentService  the same start with a content service that never answers, as a
+//                            ratio to the start on packaged content: the configuration deadline
+//                            is what the child waits for
+// Each reports the peak resident memory (getrusage) as a counter: of the player processes for
+// the two starts, of this process for the frames. Run: bench_globe [--benchmark_repetitions=N]
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/AppComponents.h"
 #include "app/globe/CamOp.h"
@@ -41,8 +48,13 @@ using namespace engine;
 namespace {
 
 // Runs the player until it logs the end of the loading pipeline; seconds since exec, and the
-// child's peak resident memory in MB once it has been stopped.
-bool PlayerToLoaded(double& seconds, double& peakMb) {
+// child's peak resident memory in MB once it has been stopped. `extra` goes on its command line.
+bool PlayerToLoaded(double& seconds, double& peakMb, std::vector<std::string> extra = {"--fast"}) {
+    std::vector<std::string> args = {GLOBE_PLAYER, "--headless", "--scene", "Earth1.1", "--frames", "20000"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) return false;
     auto t0 = std::chrono::steady_clock::now();
@@ -51,8 +63,7 @@ bool PlayerToLoaded(double& seconds, double& peakMb) {
         dup2(out[1], 1);
         dup2(out[1], 2);
         close(out[0]);
-        execl(GLOBE_PLAYER, GLOBE_PLAYER, "--headless", "--fast", "--scene", "Earth1.1", "--frames", "2000",
-              static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -88,6 +99,53 @@ void StartToFirstMarkerFrame(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peak;
 }
 BENCHMARK(StartToFirstMarkerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A port that takes connections into its backlog and never reads or answers them: the content
+// service at its worst.
+class SilentService {
+public:
+    SilentService() {
+        _fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(_fd, 16);
+        socklen_t len = sizeof a;
+        getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        _port = ntohs(a.sin_port);
+    }
+    ~SilentService() { close(_fd); }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+private:
+    int _fd = -1;
+    int _port = 0;
+};
+
+// Start to "加载完成" with a content service that never answers, against the start on packaged
+// content, both paced to real time (no --fast) so that the configuration deadline is real seconds
+// as it is in a window. The time is the silent start; the counters give both and their ratio.
+void StartAgainstSilentService(benchmark::State& state) {
+    SilentService silent;
+    double packagedSum = 0, silentSum = 0, peak = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        double packaged = 0, slow = 0;
+        if (!PlayerToLoaded(packaged, peak, {}) || !PlayerToLoaded(slow, peak, {"--content-base", silent.Base()})) {
+            state.SkipWithError("the player did not finish loading");
+            return;
+        }
+        packagedSum += packaged;
+        silentSum += slow;
+        ++runs;
+        state.SetIterationTime(slow);
+    }
+    state.counters["packaged_ms"] = 1000.0 * packagedSum / runs;
+    state.counters["silent_ms"] = 1000.0 * silentSum / runs;
+    state.counters["ratio"] = silentSum / packagedSum;
+}
+BENCHMARK(StartAgainstSilentService)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SpinningFrame(benchmark::State& state) {
     GraphicsOptions o;

@@ -129,6 +129,12 @@ void Error(const std::string& text) {
     Log::Error("[Assets] " + Log::Outside(text));
 }
 
+// Reply limits of the remote files. The catalog lists every key and bundle, some 20 KB
+// today; 4 MB is two hundred times that. A bundle must be exactly its catalog size, so a
+// reply may run only a little past it: just far enough to report the wrong size as such.
+constexpr int64_t kCatalogMaxBytes = int64_t(4) << 20;
+constexpr int64_t kBundleMarginBytes = int64_t(64) << 10;
+
 std::string JoinRemote(const std::string& base, std::string_view file) {
     if (!base.empty() && base.back() == '/') return base + std::string(file);
     return base + "/" + std::string(file);
@@ -202,6 +208,7 @@ std::shared_ptr<BundleDownload> StartDownload(const CatalogBundle& b) {
         return d;
     }
     d->request = WebRequest::Get(d->url);
+    d->request->SetMaxBytes(b.size + kBundleMarginBytes);
     d->request->Send();
     S().downloads[b.sha256] = d;
     return d;
@@ -609,6 +616,7 @@ Handle<std::vector<std::string>> Assets::CheckForCatalogUpdates() {
     }
     op->what = "catalog update check";
     op->request = WebRequest::Get(JoinRemote(RemoteAddress(), "catalog.hash"));
+    op->request->SetMaxBytes(kCatalogMaxBytes);
     op->request->Send();
     op->finish = [](RemoteFileOp& self, const std::string& body) {
         std::string hash = body;
@@ -637,6 +645,7 @@ Handle<std::vector<ResourceLocator>> Assets::UpdateCatalogs(const std::vector<st
             return Handle<std::vector<ResourceLocator>>(Failed("UpdateCatalogs: no catalog \"" + id + "\""));
     op->what = "catalog update";
     op->request = WebRequest::Get(JoinRemote(RemoteAddress(), "catalog.json"));
+    op->request->SetMaxBytes(kCatalogMaxBytes);
     op->request->Send();
     op->finish = [](RemoteFileOp& self, const std::string& body) {
         Catalog next;

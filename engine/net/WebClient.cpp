@@ -97,6 +97,8 @@ struct WebClient::Entry {
     std::weak_ptr<WebRequest> weak;
     curl_slist* headers = nullptr;
     bool inMulti = false;
+    int64_t maxBytes = 0;
+    bool overLimit = false;  // the reply went past maxBytes: the transfer was stopped there
     char errbuf[CURL_ERROR_SIZE] = {};
 
     ~Entry() {
@@ -108,6 +110,12 @@ struct WebClient::Entry {
         auto* e = static_cast<Entry*>(user);
         size_t n = size * count;
         WebRequest& r = *e->req;
+        // A reply without a length can only be measured as it comes: the first byte past the
+        // limit ends the transfer, so no more than the limit is ever held.
+        if (r._downloaded + int64_t(n) > e->maxBytes) {
+            e->overLimit = true;
+            return 0;
+        }
         r._downloaded += int64_t(n);
         if (r._keepBody) r._body.append(data, n);
         if (r._onChunk) r._pendingChunk.append(data, n);
@@ -132,8 +140,9 @@ struct WebClient::Entry {
                 long long len = std::strtoll(value.c_str(), &end, 10);
                 if (end && *end == 0 && len >= 0) {
                     r._total = len;
-                    // Grown once, not by doubling, for the large documents.
-                    if (r._keepBody && len < (int64_t(1) << 30)) r._body.reserve(size_t(len));
+                    // Grown once, not by doubling, for the large documents; never past the limit,
+                    // which a length the server merely claims must not get round.
+                    if (r._keepBody && len <= e->maxBytes) r._body.reserve(size_t(len));
                 }
             }
             r._responseHeaders.emplace_back(std::move(name), std::move(value));
@@ -203,11 +212,17 @@ void WebClient::Add(WebRequest& r) {
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "globe-view");
+    double whole = r._timeout > 0 ? r._timeout : t.requestSeconds;
+    e->maxBytes = r.maxBytes();
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1.0, connect * 1000.0)));
-    // The stall guard: less than one byte a second for that many whole seconds ends the transfer.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // The stall guard and the speed floor in one: less than the floor (at least a byte) a second
+    // for that many whole seconds ends the transfer. A silent server moves nothing at all.
+    long floor = long(std::clamp(t.minBytesPerSecond, 1.0, 1e9));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, floor);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(std::max(1.0, std::ceil(stall))));
-    if (r._timeout > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(r._timeout * 1000.0));
+    if (whole > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max(1.0, whole * 1000.0)));
+    // A declared length over the limit is refused before the first byte of the body.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(e->maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Entry::OnWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, e.get());
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Entry::OnHeader);
@@ -264,7 +279,13 @@ void WebClient::FinishTransfer(Entry& e, int code) {
     r._responseCode = status;
     WebResult result = WebResult::Success;
     std::string error;
-    if (code != CURLE_OK) {
+    if (e.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
+        result = WebResult::ConnectionError;
+        error = WebRequest::LimitError(e.maxBytes);
+        // What came before the cut is no reply at all; it is not kept for anyone to read.
+        std::string().swap(r._body);
+        r._pendingChunk.clear();
+    } else if (code != CURLE_OK) {
         result = WebResult::ConnectionError;
         error = e.errbuf[0] ? std::string(e.errbuf) : std::string(curl_easy_strerror(CURLcode(code)));
     } else if (status >= 400) {
@@ -392,13 +413,13 @@ int WebClient::ActiveCount() const {
     return int(_entries.size() + _completions.size());
 }
 
-void WebRequest::Abort() {
+void WebRequest::Abort(std::string reason) {
     if (IsDone()) return;
     if (_client) {
-        _client->Complete(*this, WebResult::ConnectionError, "Request aborted");
+        _client->Complete(*this, WebResult::ConnectionError, std::move(reason));
     } else {
         _result = WebResult::ConnectionError;
-        _error = "Request aborted";
+        _error = std::move(reason);
     }
 }
 

@@ -12,10 +12,22 @@ namespace engine {
 
 class World;
 
+// How long a transfer may take, for every request of a client (the deployment settings feed
+// them). A silent server trips the stall timeout; one that trickles a byte now and then never
+// stalls, so the speed floor catches it; one that keeps just above the floor for ever is ended
+// by the whole-request limit.
 struct WebTimeouts {
     double connectSeconds = 10.0;
-    // No byte sent or received for this long ends a transfer.
+    // No byte sent or received for this long ends a transfer; it is also the window over which
+    // the speed floor is measured.
     double stallSeconds = 20.0;
+    // Fewer bytes a second than this, for the whole stall time, ends a transfer. The slowest
+    // mobile link worth waiting on still moves some ten times more; 1 or 2 bytes a second is
+    // a broken or hostile server, not a slow one.
+    double minBytesPerSecond = 1024.0;
+    // Start to end of one transfer; 0 means no limit. Five minutes covers the largest remote
+    // bundle on a slow link and still frees a caller that a drip-fed reply would hold for ever.
+    double requestSeconds = 300.0;
 };
 
 class WebClient {

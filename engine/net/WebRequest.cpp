@@ -56,6 +56,16 @@ std::string UrlEscape(std::string_view text) {
     return out;
 }
 
+std::string WebRequest::LimitError(int64_t bytes) {
+    std::string text = "Reply larger than the limit of ";
+    constexpr int64_t MB = int64_t(1) << 20;
+    if (bytes >= MB && bytes % MB == 0)
+        text += std::to_string(bytes / MB) + " MB (" + std::to_string(bytes) + " bytes)";
+    else
+        text += std::to_string(bytes) + " bytes";
+    return text;
+}
+
 WebForm& WebForm::AddField(std::string name, std::string value) {
     _fields.emplace_back(std::move(name), std::move(value));
     return *this;

@@ -8,9 +8,11 @@
 //   co_await req;                       // a routine resumes once req->IsDone()
 //   if (req->result() == WebResult::Success) Use(req->text());
 //
-// Every request has a connect timeout and a stall timeout (no byte moved for that long), so
-// a server that accepts a connection and never answers ends in ConnectionError instead of
-// leaving its caller waiting forever. TLS peers and host names are always verified.
+// Every request has a connect timeout, a stall timeout (no byte moved for that long), a floor
+// on its transfer speed and a limit on its whole duration (WebTimeouts), so a server that
+// accepts a connection and never answers, or drips its reply, ends in ConnectionError instead
+// of leaving its caller waiting for ever. Every reply has a size limit too: bytes past it are
+// never read. TLS peers and host names are always verified.
 // Header values are never written to the log.
 #include <cstdint>
 #include <functional>
@@ -86,8 +88,18 @@ public:
     // Seconds; values from the client (the deployment settings) apply when these are not set.
     void SetConnectTimeout(double seconds) { _connectTimeout = seconds; }
     void SetStallTimeout(double seconds) { _stallTimeout = seconds; }
-    // Limit on the whole transfer; 0 (the default) means none: the stall timeout guards it.
+    // Limit on the whole transfer; 0 (the default) takes the client's (WebTimeouts::requestSeconds).
     void SetTimeout(double seconds) { _timeout = seconds; }
+    // Largest reply body taken, in bytes. A reply that declares a larger Content-Length, or
+    // sends more, is stopped there (what came is dropped) and ends in ConnectionError with
+    // LimitError(bytes) as its error text. 0 (the default) means kDefaultMaxBytes.
+    void SetMaxBytes(int64_t bytes) { _maxBytes = bytes; }
+    int64_t maxBytes() const { return _maxBytes > 0 ? _maxBytes : kDefaultMaxBytes; }
+    // For a request whose caller sets no limit of its own: nothing the view fetches comes near it,
+    // and no reply can take the process's memory with it.
+    static constexpr int64_t kDefaultMaxBytes = int64_t(64) << 20;
+    // "Reply larger than the limit of 16 MB (16777216 bytes)".
+    static std::string LimitError(int64_t bytes);
     void KeepBody(bool keep) { _keepBody = keep; }
     // Runs on the main thread during the pump, once, when the request is done.
     void SetOnComplete(std::function<void(WebRequest&)> fn) { _onComplete = std::move(fn); }
@@ -95,8 +107,9 @@ public:
     // Starts the transfer on `client` (the default one when null). Sending twice does nothing.
     // Completion is never reported from inside Send: at the earliest in the next pump.
     void Send(WebClient* client = nullptr);
-    // Ends the transfer now; the request completes as ConnectionError "Request aborted".
-    void Abort();
+    // Ends the transfer now; the request completes as ConnectionError with `reason` as its error.
+    // A transfer that already ended keeps its own outcome.
+    void Abort(std::string reason = "Request aborted");
     // Pumps the request's client until this request is done or `maxSeconds` (when >= 0)
     // have passed; for tools and tests. Returns IsDone().
     bool WaitForCompletion(double maxSeconds = -1);
@@ -145,6 +158,7 @@ private:
     double _connectTimeout = -1;
     double _stallTimeout = -1;
     double _timeout = 0;
+    int64_t _maxBytes = 0;
     bool _keepBody = true;
     bool _sent = false;
     WebChunkFn _onChunk;

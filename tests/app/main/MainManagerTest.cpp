@@ -20,6 +20,7 @@
 #include "app/globe/EarthExtention.h"
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
+#include "app/startup/HostBridge.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Time.h"
 #include "engine/net/WebClient.h"
@@ -33,9 +34,21 @@ namespace {
 struct Reply {
     Reply() = default;
     Reply(int s, std::string b, bool quiet) : status(s), body(std::move(b)), silent(quiet) {}
+    static Reply Trickling() {
+        Reply r;
+        r.trickle = true;
+        return r;
+    }
+    static Reply HeldUntilReleased(std::string body) {
+        Reply r(200, std::move(body), false);
+        r.held = true;
+        return r;
+    }
     int status = 200;
     std::string body;
-    bool silent = false;  // accepts and never answers
+    bool silent = false;   // accepts and never answers
+    bool trickle = false;  // answers one byte a second, for ever
+    bool held = false;     // answers once the server is released
 };
 
 // Answers each path as told; paths it was not told about get 404.
@@ -57,6 +70,19 @@ public:
                     _wake.wait_for(lock, std::chrono::seconds(10), [this] { return _stopping; });
                     return;
                 }
+                if (reply.held) {
+                    _wake.wait_for(lock, std::chrono::seconds(30), [this] { return _stopping || _released; });
+                    if (_stopping) return;
+                }
+            }
+            if (reply.trickle) {
+                res.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+                    std::unique_lock<std::mutex> lock(_mutex);
+                    if (_wake.wait_for(lock, std::chrono::seconds(1), [this] { return _stopping; })) return false;
+                    lock.unlock();
+                    return sink.write(" ", 1);
+                });
+                return;
             }
             res.status = reply.status;
             res.set_content(reply.body, "application/json");
@@ -80,6 +106,14 @@ public:
         _replies[path] = std::move(reply);
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    // The held replies go out now.
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _released = true;
+        }
+        _wake.notify_all();
+    }
 
 private:
     httplib::Server _server;
@@ -88,6 +122,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     bool _stopping = false;
+    bool _released = false;
     std::map<std::string, Reply> _replies;
 };
 
@@ -105,31 +140,42 @@ const std::string kServiceDocs[5] = {
 };
 
 // A test world whose engine keeps this file's asset cache and gives up on a silent service
-// quickly.
+// quickly. The configuration deadline runs on the frame clock, which these tests step faster
+// than real time; it is set far off, so that only the tests of the deadline meet it.
 struct MainTestWorld : TestWorld {
     MainTestWorld() {
         Assets::SetCacheFolder(std::filesystem::path(GLOBE_TEST_BINARY_DIR) / "main-manager-test-cache");
         WebClient::Default().SetTimeouts({2.0, 0.4});
+        ViewSettings::Current().configDeadline = 600.0;
     }
+};
+
+// The host bridge for one test: its words, and the desktop bridge back afterwards.
+struct RecordedHost {
+    RecordedHost() { HostBridge::Install(words); }
+    ~RecordedHost() { HostBridge::Install(nullptr); }
+    std::shared_ptr<RecordingHostBridge> words = std::make_shared<RecordingHostBridge>();
 };
 
 class MainManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterAppComponents(); }
 
-    // Loads the globe scene and runs frames until the routes document (the last one) is in.
+    // Loads the globe scene and runs frames until the routes document (the last one) is in;
+    // configFrames counts them.
     MainManager* RunConfiguration(TestWorld& tw) {
         InstallWebPump(tw.world());
         EXPECT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
         MainManager* mm = MainManager::Instance;
         if (!mm) return nullptr;
-        for (int i = 0; i < 4000 && !mm->lineRoot.content; ++i) {
+        for (configFrames = 0; configFrames < 4000 && !mm->lineRoot.content; ++configFrames) {
             tw.Step();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         EXPECT_TRUE(mm->lineRoot.content.has_value()) << tw.log().Joined();
         return mm;
     }
+    int configFrames = 0;
 
     // Which documents hold the service's version, by row.
     static std::array<bool, 5> FromService(const MainManager& mm) {
@@ -286,6 +332,83 @@ TEST_F(MainManagerTest, EachFailingDocumentFallsBackAloneAndTheOthersComeFromThe
         EXPECT_EQ(Assets::ReferenceCount("getExploreContent_KN"), c.row == 1 && c.fallsBack ? 1 : 0);
         EXPECT_EQ(Assets::ReferenceCount("get3DList"), firstFailed ? 1 : 0);
     }
+}
+
+// A service that never answers, or answers a byte a second, holds the start for the one
+// configuration deadline and no longer: every document then comes from its configuration text,
+// falling back in row order, and the host still hears "SUCCESS".
+TEST_F(MainManagerTest, ASlowServiceHoldsTheStartOnlyUntilTheDeadline) {
+    for (bool trickle : {false, true}) {
+        SCOPED_TRACE(trickle ? "one byte a second" : "silent");
+        ContentServer server;
+        for (const char* path : kPaths) server.Set(path, trickle ? Reply::Trickling() : Reply(200, "", true));
+        RecordedHost host;
+        MainTestWorld tw;
+        ViewSettings::Current().contentBase = server.Base();
+        ViewSettings::Current().configDeadline = 1.0;
+        // Only the deadline can end these transfers: the stall time is a minute off.
+        WebClient::Default().SetTimeouts({2.0, 60.0});
+        globe_test::RecordSceneLookups lookups;
+        MainManager* mm = RunConfiguration(tw);
+        ASSERT_NE(mm, nullptr);
+        // The frame clock's second is 60 frames; the scene's start and the five texts take a few.
+        EXPECT_LE(configFrames, 60 + 30);
+
+        const LogCapture& log = tw.log();
+        int previous = -1;
+        for (int row = 0; row < 5; ++row) {
+            ExpectPackaged(*mm, row);
+            int at = log.IndexOf("[SendGetRequest] HTTP 请求失败: " + server.Base() + kPaths[row] +
+                                 ", 错误: no complete reply within the configuration deadline of 1 s");
+            EXPECT_GT(at, previous) << "row " << row << "\n" << log.Joined();
+            previous = at;
+        }
+        EXPECT_TRUE(log.Contains("InitConfig 截止时间 1 s 已到: 5 个文档改用配置文本"));
+        EXPECT_TRUE(log.ContainsError("get3DList 网络失败: no complete reply within the configuration deadline"));
+        EXPECT_TRUE(log.Contains("get3DList 协程返回, success1 = False"));
+
+        for (int i = 0; i < 2000 && host.words->words.empty(); ++i) tw.Step();
+        EXPECT_EQ(host.words->words, std::vector<std::string>{"SUCCESS"});
+    }
+}
+
+// What the deadline decided stays decided: a document whose reply comes after it keeps its
+// configuration text. The rows are taken in their order, whatever order their replies came in.
+TEST_F(MainManagerTest, AReplyAfterTheDeadlineChangesNothing) {
+    ContentServer server;
+    for (int row = 0; row < 5; ++row) server.Set(kPaths[row], {200, kServiceDocs[row], false});
+    server.Set(kPaths[2], Reply::HeldUntilReleased(kServiceDocs[2]));
+    MainTestWorld tw;
+    ViewSettings::Current().contentBase = server.Base();
+    // Twenty seconds on the frame clock: time enough in real time for the other four replies.
+    ViewSettings::Current().configDeadline = 20.0;
+    WebClient::Default().SetTimeouts({2.0, 60.0});
+    globe_test::RecordSceneLookups lookups;
+    MainManager* mm = RunConfiguration(tw);
+    ASSERT_NE(mm, nullptr);
+    EXPECT_EQ(FromService(*mm), (std::array<bool, 5>{true, true, false, true, true}));
+    ExpectPackaged(*mm, 2);
+
+    const LogCapture& log = tw.log();
+    const std::string scenic = server.Base() + kPaths[2];
+    const int failed = log.IndexOf("[SendGetRequest] HTTP 请求失败: " + scenic +
+                                   ", 错误: no complete reply within the configuration deadline of 20 s");
+    ASSERT_GE(failed, 0) << log.Joined();
+    EXPECT_TRUE(log.Contains("InitConfig 截止时间 20 s 已到: 1 个文档改用配置文本"));
+    // The Moon document was in long before the scenic one gave up, and is taken after it.
+    EXPECT_GT(log.IndexOf("[SendGetRequest] HTTP 请求成功: " + server.Base() + kPaths[3]), failed);
+    EXPECT_LT(log.IndexOf("[SendGetRequest] 开始请求: " + server.Base() + kPaths[4]),
+              log.IndexOf("[SendGetRequest] HTTP 请求成功: " + server.Base() + kPaths[0]))
+        << "all five are asked for before the first reply is taken";
+
+    const Entities::Root fallback = mm->scRoot;
+    server.Release();
+    for (int i = 0; i < 120; ++i) {
+        tw.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(mm->scRoot, fallback);
+    EXPECT_FALSE(log.Contains("[SendGetRequest] 业务成功 (state=200): " + scenic));
 }
 
 TEST_F(MainManagerTest, WithoutAWebClientTheConfigurationEndsWithAnErrorLine) {

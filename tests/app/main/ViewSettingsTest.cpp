@@ -64,6 +64,7 @@ TEST(ViewSettings, ReadsEverySettingAndSkipsWrongOnes) {
         "audioBase": "file:///opt/globe/audioAndlrc/",
         "catalogBase": "ftp://nope.test",
         "connectTimeout": 3.5, "stallTimeout": -1,
+        "minBytesPerSecond": 0.5, "requestTimeout": 90, "configDeadline": "soon",
         "location": {"latitude": 39.9, "longitude": 116.4},
         "window": {"width": 800, "height": 20},
         "fullScreen": true,
@@ -77,12 +78,17 @@ TEST(ViewSettings, ReadsEverySettingAndSkipsWrongOnes) {
     EXPECT_EQ(c.catalogBase, "");
     EXPECT_DOUBLE_EQ(c.timeouts.connectSeconds, 3.5);
     EXPECT_DOUBLE_EQ(c.timeouts.stallSeconds, 20.0);
+    EXPECT_DOUBLE_EQ(c.timeouts.minBytesPerSecond, 1024.0);
+    EXPECT_DOUBLE_EQ(c.timeouts.requestSeconds, 90.0);
+    EXPECT_DOUBLE_EQ(c.configDeadline, 4.0);
     EXPECT_TRUE(c.hasLocation);
     EXPECT_DOUBLE_EQ(c.latitude, 39.9);
     EXPECT_EQ(c.windowWidth, 1280);
     EXPECT_TRUE(c.fullScreen);
     EXPECT_TRUE(log.ContainsError("catalogBase"));
     EXPECT_TRUE(log.ContainsError("stallTimeout"));
+    EXPECT_TRUE(log.ContainsError("minBytesPerSecond"));
+    EXPECT_TRUE(log.ContainsError("configDeadline"));
     EXPECT_TRUE(log.ContainsError("window"));
     EXPECT_TRUE(log.Contains("colour"));
 
@@ -96,7 +102,8 @@ TEST(ViewSettings, ReadsEverySettingAndSkipsWrongOnes) {
 TEST(ViewSettings, FlagsAreTakenOutOfTheArgumentsAndOverrideTheFile) {
     fs::path file = Scratch("config") / "site.json";
     std::ofstream(file) << R"({"contentBase": "https://file.test", "audioBase": "https://file.test/audioAndlrc",
-                              "connectTimeout": 2, "stallTimeout": 4})";
+                              "connectTimeout": 2, "stallTimeout": 4, "minBytesPerSecond": 256,
+                              "requestTimeout": 60, "configDeadline": 1.5})";
 
     Args a({"globe", "--headless", "--config", file.string(), "--content-base=http://127.0.0.1:8765/", "--frames", "3",
             "--catalog-base", "http://127.0.0.1:8765/catalog"});
@@ -117,6 +124,9 @@ TEST(ViewSettings, FlagsAreTakenOutOfTheArgumentsAndOverrideTheFile) {
     EXPECT_EQ(c.categoryBase, "");
     EXPECT_DOUBLE_EQ(WebClient::Default().timeouts().connectSeconds, 2.0);
     EXPECT_DOUBLE_EQ(WebClient::Default().timeouts().stallSeconds, 4.0);
+    EXPECT_DOUBLE_EQ(WebClient::Default().timeouts().minBytesPerSecond, 256.0);
+    EXPECT_DOUBLE_EQ(WebClient::Default().timeouts().requestSeconds, 60.0);
+    EXPECT_DOUBLE_EQ(c.configDeadline, 1.5);
     EXPECT_TRUE(log.Contains(file.string()));
 
     for (std::vector<std::string> bad :

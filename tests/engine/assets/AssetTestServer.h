@@ -1,6 +1,7 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 that serves a folder, for the catalog's remote side. Faults
-// are switched per path: a changed byte, a missing file, a slow trickle, or silence.
+// are switched per path: a changed byte, a missing file, a slow trickle, silence, or a reply
+// that runs on past the file without a length.
 #include <httplib.h>
 
 #include <atomic>
@@ -14,7 +15,7 @@
 
 namespace assets_test {
 
-enum class Fault { None, FlipByte, Truncate, NotFound, ServerError, Trickle };
+enum class Fault { None, FlipByte, Truncate, NotFound, ServerError, Trickle, Oversize };
 
 class FolderServer {
 public:
@@ -96,6 +97,22 @@ private:
                                          sink.write(body->data() + offset, n);
                                          return true;
                                      });
+            return;
+        }
+        if (fault == Fault::Oversize) {
+            // The file, then 5 MB more, chunked: only a limit on what is read stops it.
+            body->append(size_t(5) << 20, '\0');
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [body, offset = size_t(0)](size_t, httplib::DataSink& sink) mutable {
+                                                 if (offset >= body->size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 size_t n = std::min<size_t>(body->size() - offset, 64 << 10);
+                                                 if (!sink.write(body->data() + offset, n)) return false;
+                                                 offset += n;
+                                                 return true;
+                                             });
             return;
         }
         res.set_content(*body, "application/octet-stream");

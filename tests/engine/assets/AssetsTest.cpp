@@ -296,6 +296,7 @@ TEST_F(AssetsTest, ACorruptedOrMissingDownloadIsRejectedAndNotCached) {
         {Fault::FlipByte, "failed its SHA-256 check"},
         {Fault::NotFound, "404"},
         {Fault::ServerError, "500"},
+        {Fault::Oversize, "Reply larger than the limit of"},
     };
     for (const Case& c : cases) {
         tw.log().Clear();
@@ -378,6 +379,14 @@ TEST_F(AssetsTest, CatalogUpdatesAreFoundFetchedAndUsedForNewLoads) {
     ASSERT_TRUE(StepUntil([&] { return bad.IsDone(); }));
     EXPECT_TRUE(bad.Failed());
     EXPECT_TRUE(tw.log().ContainsError("the remote catalog is damaged"));
+    EXPECT_NE(Assets::CurrentCatalog().FindKey("added"), nullptr);
+
+    // Nor does one that runs on past the catalog limit: it is not read past it.
+    server->SetFault("catalog.json", Fault::Oversize);
+    auto huge = Assets::UpdateCatalogs();
+    ASSERT_TRUE(StepUntil([&] { return huge.IsDone(); }));
+    EXPECT_TRUE(huge.Failed());
+    EXPECT_TRUE(tw.log().ContainsError("Reply larger than the limit of 4 MB (4194304 bytes)")) << huge.Error();
     EXPECT_NE(Assets::CurrentCatalog().FindKey("added"), nullptr);
 }
 
