@@ -157,7 +157,7 @@ def panel_line():
         list_area(p),
         # Shown when there is no route to list.
         obj("txtEmpty", [rect((0, 1), (1, 1), (0, -LIST_TOP - 40), (-64, 96), (0.5, 1)),
-                         text("暂无路线，敬请期待", 36, SOFT, "MiddleCenter")], active=False),
+                         text("暂无路线", 36, SOFT, "MiddleCenter")], active=False),
     ], active=False)
 
 
