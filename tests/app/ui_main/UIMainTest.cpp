@@ -41,8 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSub[] = {"panelCountry", "panelCommon", "panelDetail", "panel3D", "panelLine"};
-
 // A content service on 127.0.0.1 that answers the route document with no routes; every other
 // path is 404, so the other documents fall back to the packaged ones.
 class EmptyRouteService {
@@ -133,9 +131,9 @@ protected:
     // The sub-panel shown, as the panel mode that shows it; -1 for none, 9 for more than one.
     int Mode() {
         int mode = -1;
-        const int modes[] = {0, 1, 2, 3, 4};
+        SceneObject* panels[] = {ui->panelCountry, ui->panelCommon, ui->panelDetail, ui->panel3D, ui->panelLine};
         for (int i = 0; i < 5; ++i)
-            if (Bg(kSub[i])->activeSelf()) mode = mode == -1 ? modes[i] : 9;
+            if (panels[i]->activeSelf()) mode = mode == -1 ? i : 9;
         return mode;
     }
     bool TipShown(const std::string& s) {
@@ -482,6 +480,109 @@ TEST_F(UIMainTest, TheRouteTopicWithNoRoutesSaysSoAndStartsNothing) {
     // The other topics still work after it.
     ChooseTopic("btnKn");
     EXPECT_EQ(ui->curIndex1, 0);
+}
+
+TEST_F(UIMainTest, AnItemOpensTheDetailAndBackReturnsToItsList) {
+    Start();
+    struct Case {
+        const char* topic;
+        const char* category;
+        const char* item;
+        const char* detailLine;  // what the detail loader was asked
+        int backMode;
+    } cases[] = {
+        {"btnKn", "国家", "中国", "country 中国", 0},
+        {"btnKn", "动物", "斑马", "item 斑马", 1},
+        {"btnSc", "古迹遗址", "长城", "item 长城", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ChooseTopic(c.topic);
+        TapCategory(c.category);
+        tw->log().Clear();
+        ASSERT_TRUE(Succeeded(tw->TapText(c.item)));
+        tw->WaitFrames(30);
+        EXPECT_TRUE(tw->log().Contains(c.detailLine)) << tw->log().Joined();
+        EXPECT_EQ(Mode(), 2);
+        EXPECT_TRUE(ui->isDetailOn());
+        EXPECT_TRUE(Bg("btnLang")->activeSelf());
+        EXPECT_FALSE(Bg("btnLargeList")->activeSelf());
+        EXPECT_EQ(SideListX(), 0.0f);
+        EXPECT_TRUE(mm->sequence.IsPlaying()) << "the item's marker pulses";
+
+        ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelList/bg/panelDetail/btnBack")));
+        tw->WaitFrames(2);
+        EXPECT_EQ(Mode(), c.backMode);
+        EXPECT_FALSE(ui->isDetailOn());
+        EXPECT_FALSE(mm->sequence.IsPlaying());
+    }
+}
+
+TEST_F(UIMainTest, TheCategoryMenuFoldsToItsEdgeAndBack) {
+    Start();
+    SceneObject* menu2 = At("panelMenu2");
+    SceneObject* toggle = At("panelMenu2/btnShowPanelMenu2");
+    for (bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "unfolding" : "folding");
+        ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelMenu2/btnShowPanelMenu2")));
+        tw->WaitFrames(30);
+        EXPECT_EQ(ui->isMenu2Expand, expanded);
+        EXPECT_EQ(RectTransform::Of(menu2)->anchoredPosition().x, expanded ? 0.0f : -138.0f);
+        EXPECT_EQ(SpriteName(toggle), expanded ? "展开-28＊44@2x(1)" : "展开-28＊44@2x(1) 1");
+    }
+}
+
+TEST_F(UIMainTest, APressOnTheChoosersBackdropReachesTheCategoryBeneath) {
+    Start();
+    ChooseTopic("btnKn");
+    // The last category button lies below the chooser's card, under its backdrop.
+    Vector2 beneath;
+    ASSERT_TRUE(Succeeded(tw->driver().LocateText("风俗文化", beneath)));
+    ASSERT_TRUE(Succeeded(tw->Tap("UIMain/btnMenuTopic")));
+    ASSERT_TRUE(ui->panelTopic->activeSelf());
+    ASSERT_FALSE(tw->driver().LocateText("风俗文化", beneath).ok()) << "covered by the backdrop";
+    ASSERT_TRUE(Succeeded(tw->Tap(beneath)));
+    tw->WaitFrames(30);
+    EXPECT_FALSE(ui->panelTopic->activeSelf());
+    EXPECT_EQ((std::pair{ui->curIndex1, ui->curIndex2}), (std::pair{0, 4}));
+    EXPECT_EQ(Mode(), 1);
+    EXPECT_EQ(TextOf(Bg("panelCommon/title")), "风俗文化<size=34><color=#BFBFBF> (8)");
+    EXPECT_EQ(SideListX(), 0.0f);
+}
+
+TEST_F(UIMainTest, TheThreeDListTakesTurnsWithTheRouteList) {
+    Start();
+    SceneObject* content = ui->panel3D->FindChild("Scroll View/Viewport/Content");
+    ASSERT_EQ(content->childCount(), 10);
+    EXPECT_EQ(TextOf(ui->panel3D->FindChild("title")), "3D列表<size=34><color=#BFBFBF> (10)");
+    for (int i = 0; i < content->childCount(); ++i) {
+        SceneObject* item = content->GetChild(i);
+        EXPECT_EQ(item->FindChild("Image")->GetComponent<RoundedImage>()->color, ui->_3DBgColors[size_t(i % 5)]) << i;
+        EXPECT_TRUE(item->FindChild("ri360")->activeSelf());
+    }
+    // Names fit 239 units: a long one is shortened, a short one stays whole.
+    auto* longName = content->GetChild(6)->FindChild("name")->GetComponent<Text>();
+    EXPECT_EQ(longName->text().rfind("里约热内卢", 0), 0u) << longName->text();
+    EXPECT_EQ(longName->text().substr(longName->text().size() - 3), "...");
+    EXPECT_LE(longName->GetPreferredWidth(), 239.0f);
+    EXPECT_EQ(TextOf(content->GetChild(8)->FindChild("name")), "首尔塔");
+
+    ChooseTopic("btnLine");
+    ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelList/bg/panelLine/btn3D")));
+    tw->WaitFrames(30);
+    EXPECT_EQ(Mode(), 3);
+    EXPECT_EQ(SideListX(), 600.0f) << "the route list makes way";
+    EXPECT_FALSE(Bg("btnHidePanelList")->activeSelf());
+    tw->log().Clear();
+    ASSERT_TRUE(Succeeded(tw->TapText("埃菲尔铁塔")));
+    EXPECT_TRUE(tw->log().Contains("MainManager.Show3DModel (stand-in): 埃菲尔铁塔"));
+    EXPECT_TRUE(tw->log().Contains("MainManager.Load3DData (stand-in): 埃菲尔铁塔"));
+
+    ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelList/panel3D/btnBack")));
+    tw->WaitFrames(2);
+    EXPECT_EQ(Mode(), 4);
+    EXPECT_EQ(SideListX(), 0.0f);
+    EXPECT_TRUE(Bg("btnHidePanelList")->activeSelf());
 }
 
 }  // namespace
