@@ -17,6 +17,7 @@ DIM = "#061A33D9"
 WHITE = "#FFFFFF"
 SOFT = "#CFE0F5"
 ACCENT = "#FF7732"
+INK = "#1B2B48"  # labels on the light category cards
 
 UI = "@sprite:saUI/"
 
@@ -246,16 +247,18 @@ def panel_list():
 def menu2():
     m = ROOT + "/panelMenu2"
 
-    def menu(name):
-        return scroll_view(m + "/" + name, rect((0, 0), (1, 1), (0, 0), (-32, -32)), column(16, (0, 0, 0, 0)),
+    def menu(name, active=True):
+        view = scroll_view(m + "/" + name, rect((0, 0), (1, 1), (0, 0), (-32, -32)), column(16, (0, 0, 0, 0)),
                            name=name)
+        return view if active else obj(view["name"], view["components"], view.get("children"), active=False)
 
     return obj("panelMenu2", [top_left(0, 168, 200, 864), rounded(FRAME, 32)], [
         obj("tab", [rect((1, 0.5), (1, 0.5), (-8, 0), (104, 160), (0, 0.5)), rounded(FRAME, 32, raycastTarget=False)]),
         obj("btnShowPanelMenu2", [rect((1, 0.5), (1, 0.5), (0, 0), (96, 160), (0, 0.5)),
                                   image("展开-28＊44@2x(1)"), {"type": "Button"}]),
         menu("scMenu"),
-        menu("knMenu"),
+        # The view opens on the world scenery topic: the knowledge menu waits for its topic.
+        menu("knMenu", active=False),
     ])
 
 
@@ -401,7 +404,7 @@ def templates():
     btn_menu2 = obj("btnMenu2Template", [sized(168, 152), image("矩形@2x(1)", preserveAspect=False),
                                          {"type": "Button"}], [
         obj("Image", [rect((0.5, 1), (0.5, 1), (0, -16), (80, 80), (0.5, 1)), image(None, raycast=False)]),
-        obj("Text (LBL)", [rect((0, 0), (1, 0), (0, 12), (-8, 40), (0.5, 0)), text("", 28, WHITE, "MiddleCenter")]),
+        obj("Text (LBL)", [rect((0, 0), (1, 0), (0, 12), (-8, 40), (0.5, 0)), text("", 28, INK, "MiddleCenter")]),
     ])
     country_title = obj("countryTitleTemplate", [sized(0, 72), {"type": "Country_Title", "descTex": "@./Text"}], [
         obj("Text", [rect((0, 0), (1, 1), (8, 0), (-16, 0)), text("", 36, "#FFD27A")])])

@@ -169,6 +169,11 @@ TEST_F(UIMainTest, EachTopicSwitchSetsLabelTipMarkersMenusAndTheSideList) {
     SceneObject* kn = mm->earth->FindChild("Img/KN");
     SceneObject* sc = mm->earth->FindChild("Img/SC");
     SceneObject* menu2 = At("panelMenu2");
+    // Before any switch the menu is the start topic's alone, so no two menus lie on each other.
+    EXPECT_FALSE(At("panelMenu2/knMenu")->activeSelf());
+    EXPECT_TRUE(ui->scMenu2Parent->gameObject()->activeInHierarchy());
+    ASSERT_TRUE(Succeeded(tw->TapText("自然奇观"))) << "the scenery category is there to tap";
+    EXPECT_EQ(ui->curIndex2, 0);
     struct Case {
         const char* button;
         int topic;
