@@ -131,7 +131,7 @@ engine::Routine AAManager::AudioClipRoutine(std::string url, ClipCallback onSucc
     }
     if (!delivered && request->result() == engine::WebResult::ConnectionError) {
         // Nothing arrived: a clip nobody can play is dropped.
-        Log::Error(request->error());
+        Log::Error(url + ": " + request->error());
         if (onFailed) onFailed();
         co_return;
     }
@@ -165,7 +165,7 @@ engine::Routine AAManager::LyricRoutine(std::string url, std::function<void(std:
     request->Send();
     co_await request;
     if (request->result() == engine::WebResult::ConnectionError) {
-        Log::Error(request->error());
+        Log::Error(url + ": " + request->error());
         co_return;
     }
     if (request->result() != engine::WebResult::Success) Log::Error(url + ": " + request->error());
