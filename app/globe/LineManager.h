@@ -29,4 +29,10 @@ public:
     // Instantiates the route template under `p` and keeps the copy.
     void AddLine(const engine::SceneObject& goLine);
     int LineCount() const { return int(_lines.size()); }
+
+    // Stand-ins until the route animation lands; each logs its call. StopLine will end every
+    // running route animation. FirstMovePos gives the level and tilt fraction of the first
+    // camera stop of route `index` (its movePos list); until then it leaves both as given.
+    void StopLine();
+    void FirstMovePos(int index, float& level, float& xPercent) const;
 };

@@ -39,6 +39,7 @@ UIMain::~UIMain() = default;
 
 void UIMain::Awake() {
     Instance = this;
+    AwakeDetail();
 }
 
 void UIMain::Start() {
