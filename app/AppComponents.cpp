@@ -30,6 +30,7 @@
     X(CanvasTip)                \
     X(CanvasOverlay)            \
     X(PopDetail)                \
+    X(Country_Title)            \
     X(LookAtCam)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();

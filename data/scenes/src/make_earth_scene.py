@@ -12,6 +12,8 @@ import os
 import struct
 import zlib
 
+import main_ui
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 DATA = os.path.join(ROOT, "data")
 
@@ -283,7 +285,8 @@ def scene():
             {"name": "AAManager", "components": [{"type": "AAManager"}]},
             {"name": "EarthWebRequest", "components": [{"type": "EarthWebRequest"}]},
             {"name": "CrossPlatform", "components": [{"type": "CrossPlatform"}]},
-            {"name": "UIMain", "components": [{"type": "UIMain"}]},
+            main_ui.main_ui(),
+            main_ui.tip_canvas(),
             {"name": "LineManager", "components": [{"type": "LineManager"}]},
             {"name": "Lights", "children": [
                 {"name": "EarthLight", "rotation": [10, 72, 0],
@@ -376,6 +379,10 @@ def main():
         write(os.path.join(DATA, "templates", name + ".json"),
               "// A globe marker (written by data/scenes/src/make_earth_scene.py).\n"
               + json.dumps(t, ensure_ascii=False, indent=1) + "\n")
+    for name, t in main_ui.templates().items():
+        write(os.path.join(DATA, "templates", name + ".json"),
+              "// A list part of the main UI (written by data/scenes/src/make_earth_scene.py).\n"
+              + json.dumps({"name": name, "object": t}, ensure_ascii=False, indent=1) + "\n")
     materials = {
         "DaYang": {"shader": "Text", "_FaceColor": [1, 1, 1, 1], "_Color": [0.85, 0.95, 1, 0.9]},
         "XiaoYang": {"shader": "Text", "_FaceColor": [1, 1, 1, 0], "_Color": [0.9, 0.97, 1, 0.95]},
