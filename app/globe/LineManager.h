@@ -2,6 +2,8 @@
 // Owner of the travel routes on the globe: one route object per route, placed under the
 // globe's "Line". The loading pipeline adds them; playing, stopping and the route pictures
 // come with the route animation.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -29,6 +31,11 @@ public:
     // Instantiates the route template under `p` and keeps the copy.
     void AddLine(const engine::SceneObject& goLine);
     int LineCount() const { return int(_lines.size()); }
+
+    // The route animation on the globe (LineManagerStandIn.cpp until it lands).
+    void PlayLine(int32_t id, const std::string& lineName);
+    bool IsLineAni() const;
+    void HideAllLine();
 
     // Stand-ins until the route animation lands; each logs its call. StopLine will end every
     // running route animation. FirstMovePos gives the level and tilt fraction of the first

@@ -154,6 +154,45 @@ public:
     // The sound switches from the service override the stored ones.
     void AudioRequest();
 
+    // ---- what the main UI asks of the globe scene (MainManagerUI.cpp) ----
+    // The sprite of that name in its atlas; null when the atlas or the name is missing.
+    std::shared_ptr<engine::Sprite> GetCountrySprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> GetCommonSprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> Get3DSprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> GetLineSprite(const std::string& name) const;
+    std::shared_ptr<engine::Sprite> GetEarthCommonSprite(const std::string& name) const;
+    // The asset loader's streamed clip, after `delay` seconds.
+    void GetAudioClip(const std::string& s, AAManager::ClipCallback onSuccess, std::function<void()> onFailed = {},
+                      float delay = 0);
+    // Pulses a marker (scale by `scale` and back, `duration` each way) until the next pulse or
+    // StopImgScale; a killed pulse puts the marker back as it was.
+    void ImgScale(engine::SceneObject* go, float scale, float duration);
+    void StopImgScale();
+    // The pulse and the country overlay both end.
+    void StopEarthHint();
+    // The 3D view of a record and its narration panel.
+    void Show3DModel(const Entities::_3D::Content& c);
+    void Show3DModel(const Entities::AllData& c);
+    void Load3DData(const Entities::_3D::Content& c);
+    void Load3DData(const Entities::AllData& c);
+
+    // ---- what the detail view asks of the main controller (MainManagerUI.cpp) ----
+    std::string GetAudioLyricPath(const std::string& s) const;
+    // Seconds into the narration on the item channel; 0 without the audio manager.
+    float GetAudioItemPos() const;
+    // The stop `id` on the current route (the main UI's route position), or null.
+    engine::SceneObject* FineLineSprite(int32_t id);
+    // The 3D panel's lyric, on the progress tick.
+    void Update3DLyric();
+    // The spoken English name: `path` is fetched `dur` seconds from now and played on the item
+    // name channel. Only one is pending: a newer call or StopEnAudio drops it, also while its
+    // clip is still on the way; a name already speaking goes on.
+    void PlayEnAudio(const std::string& path, float dur);
+    void StopEnAudio();
+    // A marker picked on the globe: the narration pauses and the main UI shows its top card.
+    void ShowPanelTop(const Entities::CountryList& c);
+    void ShowPanelTop(const Entities::AllData& c);
+
     // The 75 speeds, in their fixed order. Runs once, at creation.
     void InitDicSpeed();
     // The speed for an item name; false when the name is not in the table.
@@ -166,40 +205,6 @@ public:
     // Releases every handle the scene holds, then the asset loader's own. Runs once, when the
     // user leaves for the host; the handles stay (released) in their fields.
     void ReleaseHandle();
-
-    // ---- what the main UI asks of the main controller ----
-    // The loader's narration stream (AAManager::GetAudioClip).
-    void GetAudioClip(const std::string& s, AAManager::ClipCallback onSuccess, std::function<void()> onFailed = {},
-                      float delay = 0);
-    std::string GetAudioLyricPath(const std::string& s) const;
-    // Sprites of the content atlases by name; null when the atlas or the name is missing.
-    std::shared_ptr<engine::Sprite> GetCountrySprite(const std::string& name) const;
-    std::shared_ptr<engine::Sprite> GetCommonSprite(const std::string& name) const;
-    std::shared_ptr<engine::Sprite> GetLineSprite(const std::string& name) const;
-    // Seconds into the narration on the item channel; 0 without the audio manager.
-    float GetAudioItemPos() const;
-    // Points a marker out: it swells to `scale` times its size over `duration` and back, without
-    // end, drawn above the others. One pulse at a time: a new one (or StopImgScale) puts the
-    // previous marker back as it was.
-    void ImgScale(engine::SceneObject* go, float scale, float duration);
-    void StopImgScale();
-    // The pulse and the country overlay off.
-    void StopEarthHint();
-    // The stop `id` on the current route (the main UI's route position), or null.
-    engine::SceneObject* FineLineSprite(int32_t id);
-    // The close-up model view of an item and its panel's data.
-    void Show3DModel(const Entities::AllData& c);
-    void Load3DData(const Entities::AllData& c);
-    // The 3D panel's lyric, on the progress tick.
-    void Update3DLyric();
-    // The spoken English name: `path` is fetched `dur` seconds from now and played on the item
-    // name channel. Only one is pending: a newer call or StopEnAudio drops it, also while its
-    // clip is still on the way; a name already speaking goes on.
-    void PlayEnAudio(const std::string& path, float dur);
-    void StopEnAudio();
-    // A marker picked on the globe: the narration pauses and the main UI shows its top card.
-    void ShowPanelTop(const Entities::CountryList& c);
-    void ShowPanelTop(const Entities::AllData& c);
 
 private:
     engine::Routine StartRoutineOfScene();

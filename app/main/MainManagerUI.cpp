@@ -1,14 +1,15 @@
-// What the main UI asks of the main controller while it shows a place: narration and lyric
-// files, content pictures, the marker pulse, route stops, the spoken English name, and the way
-// into the close-up model view.
+// What the main UI asks of the globe scene: sprites by name, clips and lyrics, the marker pulse,
+// route stops, the spoken English name, and the way into the 3D view.
 #include <string>
 
+#include "app/assets/AAManager.h"
 #include "app/globe/LineManager.h"
 #include "app/main/MainManager.h"
 #include "app/ui/UIMain.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/tween/TweenManager.h"
 
@@ -16,66 +17,55 @@ using engine::Log;
 using engine::SceneObject;
 
 namespace {
-
 std::shared_ptr<engine::Sprite> SpriteOf(const std::shared_ptr<engine::SpriteAtlas>& atlas, const std::string& name) {
     return atlas ? atlas->GetSprite(name) : nullptr;
 }
-
 }  // namespace
-
-void MainManager::GetAudioClip(const std::string& s, AAManager::ClipCallback onSuccess, std::function<void()> onFailed,
-                               float delay) {
-    if (!aAManager) {
-        Log::Error("AAManager 为空！无法加载 " + s);
-        if (onFailed) onFailed();
-        return;
-    }
-    aAManager->GetAudioClip(s, std::move(onSuccess), std::move(onFailed), delay);
-}
-
-std::string MainManager::GetAudioLyricPath(const std::string& s) const {
-    return aAManager ? aAManager->GetAudioLyricPath(s) : s;
-}
 
 std::shared_ptr<engine::Sprite> MainManager::GetCountrySprite(const std::string& name) const {
     return SpriteOf(saCountry, name);
 }
-
 std::shared_ptr<engine::Sprite> MainManager::GetCommonSprite(const std::string& name) const {
     return SpriteOf(saCommon, name);
 }
-
+std::shared_ptr<engine::Sprite> MainManager::Get3DSprite(const std::string& name) const {
+    return SpriteOf(sa3D, name);
+}
 std::shared_ptr<engine::Sprite> MainManager::GetLineSprite(const std::string& name) const {
     return SpriteOf(saLine, name);
 }
-
-float MainManager::GetAudioItemPos() const {
-    return audioManager ? audioManager->GetItemPos() : 0.0f;
+std::shared_ptr<engine::Sprite> MainManager::GetEarthCommonSprite(const std::string& name) const {
+    return SpriteOf(saEarthCommon, name);
 }
 
-void MainManager::ImgScale(SceneObject* go, float scale, float duration) {
-    // The kill action of the running pulse puts its marker back first.
+void MainManager::GetAudioClip(const std::string& s, AAManager::ClipCallback onSuccess, std::function<void()> onFailed,
+                               float delay) {
+    if (aAManager)
+        aAManager->GetAudioClip(s, std::move(onSuccess), std::move(onFailed), delay);
+    else {
+        Log::Error("AAManager 为空！无法加载 " + s);
+        if (onFailed) onFailed();
+    }
+}
+
+void MainManager::ImgScale(engine::SceneObject* go, float scale, float duration) {
     sequence.Kill();
     if (!go) return;
-    engine::Ref<SceneObject> marker = go;
-    const engine::Vector3 rest = go->transform().localScale;
-    auto* sr = go->GetComponent<engine::SpriteRenderer>();
+    engine::Transform* t = &go->transform();
+    const engine::Vector3 original = t->localScale;
+    engine::Ref<engine::SpriteRenderer> sr = go->GetComponent<engine::SpriteRenderer>();
     if (sr) sr->sortingOrder = 20;
-    auto scaleTo = [marker](engine::Vector3 to, float seconds) {
-        return engine::Tweens::To([marker] { return marker ? marker->transform().localScale : engine::Vector3{}; },
-                                  [marker](engine::Vector3 v) {
-                                      if (marker) marker->transform().localScale = v;
-                                  },
-                                  to, seconds);
-    };
+    auto get = [t] { return t->localScale; };
+    auto set = [t](engine::Vector3 v) { t->localScale = v; };
+    engine::Ref<engine::SceneObject> target = go;
     sequence = engine::Tweens::CreateSequence()
-                   .Append(scaleTo(rest * scale, duration))
-                   .Append(scaleTo(rest, duration))
+                   .Append(engine::Tweens::To(get, set, original * scale, duration))
+                   .Append(engine::Tweens::To(get, set, original, duration))
                    .SetLoops(-1)
-                   .OnKill([marker, rest] {
-                       if (!marker) return;
-                       marker->transform().localScale = rest;
-                       if (auto* r = marker->GetComponent<engine::SpriteRenderer>()) r->sortingOrder = 10;
+                   .SetLink(go->LifeToken())
+                   .OnKill([target, original, sr] {
+                       if (target) target->transform().localScale = original;
+                       if (sr) sr->sortingOrder = 10;
                    });
 }
 
@@ -88,6 +78,28 @@ void MainManager::StopEarthHint() {
     SetEarthTex("");
 }
 
+// The 3D view comes with the 3D panel; until then the way in says what it was asked.
+void MainManager::Show3DModel(const Entities::_3D::Content& c) {
+    Log::Info("MainManager.Show3DModel (stand-in): " + c.name.value_or(""));
+}
+void MainManager::Show3DModel(const Entities::AllData& c) {
+    Log::Info("MainManager.Show3DModel (stand-in): " + c.name.value_or(""));
+}
+void MainManager::Load3DData(const Entities::_3D::Content& c) {
+    Log::Info("MainManager.Load3DData (stand-in): " + c.name.value_or(""));
+}
+void MainManager::Load3DData(const Entities::AllData& c) {
+    Log::Info("MainManager.Load3DData (stand-in): " + c.name.value_or(""));
+}
+
+std::string MainManager::GetAudioLyricPath(const std::string& s) const {
+    return aAManager ? aAManager->GetAudioLyricPath(s) : s;
+}
+
+float MainManager::GetAudioItemPos() const {
+    return audioManager ? audioManager->GetItemPos() : 0.0f;
+}
+
 SceneObject* MainManager::FineLineSprite(int32_t id) {
     LineManager* lines = LineManager::Instance;
     const int route = UIMain::Instance ? UIMain::Instance->GetCurIndex(2) : -1;
@@ -98,16 +110,6 @@ SceneObject* MainManager::FineLineSprite(int32_t id) {
     for (int i = 0; i < explain->childCount(); ++i)
         if (explain->GetChild(i)->name == name) return explain->GetChild(i);
     return nullptr;
-}
-
-// The close-up model view and its panel come with the 3D panel; until then the request is
-// only logged, so the detail's model button is visibly wired.
-void MainManager::Show3DModel(const Entities::AllData& c) {
-    Log::Info("MainManager.Show3DModel (stand-in): " + c.modelUrl.value_or(""));
-}
-
-void MainManager::Load3DData(const Entities::AllData& c) {
-    Log::Info("MainManager.Load3DData (stand-in): " + c.name.value_or(""));
 }
 
 void MainManager::Update3DLyric() {
@@ -147,6 +149,8 @@ engine::Routine MainManager::EnAudio(std::string path, float dur) {
     GetAudioClip(
         path, [arrived](std::shared_ptr<engine::AudioClip> clip) { *arrived = std::move(clip); },
         [failed] { *failed = true; }, 0);
-    co_await engine::WaitUntil([arrived, failed] { return *arrived || *failed; });
+    // Polled frame by frame: a capturing predicate inside the co_await expression is a
+    // temporary that this compiler's coroutines have been seen to destroy twice.
+    while (!*arrived && !*failed) co_await engine::NextFrame();
     if (*arrived && audioManager) audioManager->PlayItemName(*arrived);
 }

@@ -213,16 +213,25 @@ public:
     void Add3DItem(const Entities::_3D::Content& d, engine::SceneObject* go);
     engine::Color Get3DbgColor();
 
-    // Kept from the loading pipeline's first checks: set when each stage ran.
-    bool countryListLoaded = false;
-    bool countryLargeListLoaded = false;
-    bool list3DLoaded = false;
-    bool initialised = false;
+    // ---- settings (UIMainSettingStandIn.cpp until the toolbar lands) ----
+    // The stored sound switches onto the audio manager and the settings icons.
+    void InitSetting();
+    // The marker-visibility button's sprite for the current category.
+    void SetBtnShowEarthImgSprite();
 
 private:
+    // Wires the scene's controls to the handlers above, by path.
+    void BindControls();
     engine::Routine AnimateSprite(engine::Ref<engine::UIImage> img, std::string format, int32_t count);
     engine::Routine SlideInNextFrame();
-    void OnListScroll(engine::SceneObject* scrollView);
+    // Shows the back-to-top button while a long list is scrolled past its first screens.
+    void OnListScroll(engine::SceneObject* scrollView, engine::Vector2 position);
+    // The second-level menu panel: the great-grandparent of knMenu2Parent.
+    engine::SceneObject* Menu2Panel() const;
+    // The large list of that name under the main UI itself (not the sub-panel).
+    engine::SceneObject* LargeList(const char* name) const;
+    // "bg", "btnShowPanelList" ... under panelList.
+    engine::SceneObject* ListPart(const char* path) const;
 
 public:
     // Detail view and playback (UIMainDetail.cpp)

@@ -416,19 +416,20 @@ def templates():
         obj("ri360", [rect((1, 1), (1, 1), (-16, -20), (64, 64), (1, 1)), image("360@2x", raycast=False)],
             active=False),
     ])
+    # Text runs between the icon (left) and the play button (right).
     line_item = obj("lineItemTemplate", [sized(0, 200), rounded("#FFFFFF", 32), {"type": "Button"}], [
         obj("C", [full(), {"type": "CanvasGroup"}], [
-            obj("icon", [rect((0, 0.5), (0, 0.5), (24, 0), (152, 152), (0, 0.5)), rounded(CARD_LIGHT, 28,
+            obj("icon", [rect((0, 0.5), (0, 0.5), (24, 0), (128, 128), (0, 0.5)), rounded(CARD_LIGHT, 28,
                                                                                       raycastTarget=False)], [
                 obj("icon", [full(8), image(None, raycast=False)])]),
-            obj("title", [rect((0, 1), (1, 1), (100, -24), (-248, 56), (0.5, 1)), text("", 40)]),
-            obj("Text", [rect((0, 1), (1, 1), (100, -88), (-248, 88), (0.5, 1)),
+            obj("title", [rect((0, 1), (1, 1), (168, -24), (-296, 56), (0, 1)), text("", 40)]),
+            obj("Text", [rect((0, 1), (1, 1), (168, -88), (-296, 80), (0, 1)),
                          text("", 28, SOFT, "UpperLeft")]),
         ]),
         obj("btnPlay", [rect((1, 0.5), (1, 0.5), (-20, 0), (96, 96), (1, 0.5)), image("播放按钮@3x"),
                         {"type": "Button"}]),
-        obj("wait", [rect((1, 0.5), (1, 0.5), (-20, 0), (160, 64), (1, 0.5)), rounded("#0E2A52CC", 32,
-                                                                                  raycastTarget=False)], [
+        obj("wait", [rect((1, 0), (1, 0), (-16, 16), (136, 48), (1, 0)), rounded("#0E2A52CC", 24,
+                                                                             raycastTarget=False)], [
             obj("Text", [full(), text("敬请期待", 28, WHITE, "MiddleCenter")])], active=False),
     ])
     return {

@@ -240,7 +240,8 @@ TEST_F(GlobeSceneTest, ThePipelineCreatesEveryMarkerInContentOrder) {
     EXPECT_EQ(host->words, (std::vector<std::string>{"SUCCESS"}));
     EXPECT_EQ(host->surfaceLoaded, (std::vector<bool>{false}));
     EXPECT_TRUE(CamOp::Intance->IsModleContinuousRotate);
-    EXPECT_TRUE(UIMain::Instance->countryListLoaded && UIMain::Instance->list3DLoaded && UIMain::Instance->initialised);
+    EXPECT_EQ(Names(UIMain::Instance->listMenuKn), (std::vector<std::string>{"国家", "动物", "人物"}));
+    EXPECT_EQ(UIMain::Instance->panel3D->FindChild("Scroll View/Viewport/Content")->childCount(), 1);
     EXPECT_FALSE(CanvasDownload::Instance->gameObject()->activeSelf());
     EXPECT_EQ(mm->loadStep, 5);
 
