@@ -83,6 +83,18 @@ void SetActiveAt(SceneObject* root, std::string_view path, bool active) {
     if (SceneObject* o = root ? root->FindChild(path) : nullptr) o->SetActive(active);
 }
 
+// A button's icon: its own image, or the image drawn inside it on its child "Image".
+engine::UIImage* IconOf(SceneObject* o) {
+    if (!o) return nullptr;
+    if (auto* img = o->GetComponent<engine::UIImage>()) return img;
+    SceneObject* inner = o->FindChildOptional("Image");
+    return inner ? inner->GetComponent<engine::UIImage>() : nullptr;
+}
+
+engine::UIImage* IconAt(SceneObject* root, std::string_view path) {
+    return IconOf(root ? root->FindChild(path) : nullptr);
+}
+
 void SetTextAt(SceneObject* root, std::string_view path, const std::string& text) {
     if (auto* t = ComponentAt<engine::Text>(root, path)) t->SetText(text);
 }
@@ -310,7 +322,7 @@ void UIMain::LoadLyric(const Entities::Text& file) {
 void UIMain::SetPlayIcons(bool playing) {
     std::shared_ptr<engine::Sprite> icon = GetUISprite(playing ? kPauseSprite : kPlaySprite);
     auto set = [&icon](SceneObject* root, std::string_view path) {
-        if (auto* img = ComponentAt<engine::UIImage>(root, path)) img->SetSprite(icon);
+        if (auto* img = IconAt(root, path)) img->SetSprite(icon);
     };
     set(panelDetail.get(), "btnPlay");
     set(popDetail.get(), "btnPlay");
@@ -448,7 +460,7 @@ void UIMain::UpdateAudioProgress() {
         StopAnimateSprite();
         std::shared_ptr<engine::Sprite> play = GetUISprite(kPlaySprite);
         for (auto& item : listLine)
-            if (auto* img = ComponentAt<engine::UIImage>(item.get(), "btnPlay")) img->SetSprite(play);
+            if (auto* img = IconAt(item.get(), "btnPlay")) img->SetSprite(play);
     }
     if (!am->IsItemValid()) return;
     const float p = am->GetItemPos();
@@ -670,7 +682,7 @@ engine::Routine UIMain::EnglishNameAfter(std::shared_ptr<engine::AudioClip> clip
     // The name streams in: its length is known once the download has ended, by which time
     // part of it has already been spoken.
     const double started = engine::Time::time;
-    co_await engine::WaitUntil([clip] { return clip->IsStreamComplete(); });
+    while (!clip->IsStreamComplete()) co_await engine::NextFrame();
     const float spoken = float(engine::Time::time - started);
     if (mm) mm->PlayEnAudio(en, std::max(0.0f, clip->Length() - spoken));
 }
