@@ -141,8 +141,9 @@ def panel_common():
 
 
 def panel_3d():
-    p = BG + "/panel3D"
-    return obj("panel3D", [full()], [
+    # Beside the sliding part rather than in it: the 3D list shows while the route list is out.
+    p = ROOT + "/panelList/panel3D"
+    return obj("panel3D", [full(), rounded(FRAME, 32)], [
         header_title("title", "3D列表"),
         icon_button("btnBack", top_right(32, 24, 96, 96), "返回@2x"),
         list_area(p, layout=grid(2)),
@@ -157,7 +158,7 @@ def panel_line():
         list_area(p),
         # Shown when there is no route to list.
         obj("txtEmpty", [rect((0, 1), (1, 1), (0, -LIST_TOP - 40), (-64, 96), (0.5, 1)),
-                         text("暂无路线，敬请期待", 36, SOFT, "MiddleCenter")], active=False),
+                         text("暂无路线", 36, SOFT, "MiddleCenter")], active=False),
     ], active=False)
 
 
@@ -216,11 +217,11 @@ def panel_detail():
 
 def panel_list():
     return obj("panelList", [rect((1, 0), (1, 1), (-24, 0), (PANEL_W, -48), (1, 0.5))], [
+        panel_3d(),
         # Out of sight (anchored x 600) until a list is chosen.
         obj("bg", [rect((0, 0), (1, 1), (600, 0), (0, 0)), rounded(FRAME, 32)], [
             panel_country(),
             panel_common(),
-            panel_3d(),
             panel_line(),
             panel_detail(),
             # Header controls, shown by the panel mode.
@@ -334,7 +335,7 @@ def main_ui():
         "listTopicButtons": [ROOT + "/panelTopic/bg/" + name for name, _ in TOPICS],
         "btnMenuTopic": ROOT + "/btnMenuTopic",
         "panelList": ROOT + "/panelList",
-        "panel3D": b + "/panel3D",
+        "panel3D": ROOT + "/panelList/panel3D",
         "panelCountry": b + "/panelCountry",
         "panelCommon": b + "/panelCommon",
         "panelLine": b + "/panelLine",
