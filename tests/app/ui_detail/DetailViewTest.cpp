@@ -526,3 +526,38 @@ TEST_F(DetailView, ThePendingEnglishNameGivesWayToANewerOneOrAStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DetailView, RouteStopsOpenInChineseWithoutALyricAndStepRoundTheRoute) {
+    Start();
+    ASSERT_TRUE(Succeeded(tw->Tap(ui->btnMenuTopic->gameObject()->GetPath())));
+    ASSERT_TRUE(Succeeded(tw->Tap(ui->panelTopic->FindChild("bg/btnLine")->GetPath())));
+    Frames(30);
+    ui->SetCurIndex(2, 0);
+    const auto& stops = *(*mm->lineRoot.content)[0].allData;
+    ui->lang = 1;
+    ui->LoadDetail(stops[0], 0.1f);
+    ShowDetailPanel();
+    EXPECT_EQ(ui->lang, 0) << "route stops are always told in Chinese";
+    EXPECT_EQ(Title(), stops[0].name.value());
+    EXPECT_EQ(Body(), EarthExtention::To1String(stops[0].audioText));
+    EXPECT_TRUE(ui->lyric->GetItems().empty());
+    EXPECT_FALSE(ui->panelList->FindChild("bg/btnLang")->activeSelf());
+    ASSERT_TRUE(StepUntil([&] { return NarrationPlaying(stops[0].audioUrl.value()); }));
+
+    SceneObject* d = ui->panelDetail.get();
+    ASSERT_TRUE(Succeeded(tw->Tap(d->FindChild("btnPrev")->GetPath())));
+    EXPECT_EQ(Title(), stops.back().name.value()) << "previous of the first stop is the last";
+    EXPECT_EQ(ui->curLineData->id, stops.back().id);
+    SceneObject* stop = mm->FineLineSprite(stops.back().id);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(mm->sequence.IsPlaying()) << "the stop's picture pulses";
+    ASSERT_TRUE(StepUntil([&] { return NarrationPlaying(stops.back().audioUrl.value()); }));
+    Frames(12);
+    EXPECT_EQ(Body(), EarthExtention::To1String(stops.back().audioText)) << "the lyric never replaces a stop's text";
+    ASSERT_TRUE(Succeeded(tw->Tap(d->FindChild("btnNext")->GetPath())));
+    EXPECT_EQ(Title(), stops.front().name.value()) << "next of the last stop is the first";
+}
+
+}  // namespace
