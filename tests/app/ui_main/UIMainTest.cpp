@@ -41,19 +41,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A content service on 127.0.0.1 that answers the route document with no routes; every other
-// path is 404, so the other documents fall back to the packaged ones.
-class EmptyRouteService {
+// A content service on 127.0.0.1 that answers the route document with `routes` (a JSON list);
+// every other path is 404, so the other documents fall back to the packaged ones.
+class RouteService {
 public:
-    EmptyRouteService() {
-        _server.Get("/qvrmonew/explore/getExploreContentLine", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"state":200,"message":"ok","content":[]})", "application/json");
-        });
+    explicit RouteService(std::string routes) {
+        _server.Get("/qvrmonew/explore/getExploreContentLine",
+                    [routes](const httplib::Request&, httplib::Response& res) {
+                        res.set_content(R"({"state":200,"message":"ok","content":)" + routes + "}", "application/json");
+                    });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~EmptyRouteService() {
+    ~RouteService() {
         WebClient::Default().CloseIdleConnections();
         _server.stop();
         _thread.join();
@@ -463,7 +464,7 @@ TEST_F(UIMainTest, TheRouteListStartsWithTheFirstRouteAnimatingAndRefusesClosedR
 }
 
 TEST_F(UIMainTest, TheRouteTopicWithNoRoutesSaysSoAndStartsNothing) {
-    EmptyRouteService service;
+    RouteService service("[]");
     Start(service.Base());
     ASSERT_TRUE(mm->lineRoot.content.has_value());
     ASSERT_TRUE(mm->lineRoot.content->empty()) << "the service's empty route document was taken";
@@ -480,6 +481,18 @@ TEST_F(UIMainTest, TheRouteTopicWithNoRoutesSaysSoAndStartsNothing) {
     // The other topics still work after it.
     ChooseTopic("btnKn");
     EXPECT_EQ(ui->curIndex1, 0);
+}
+
+TEST_F(UIMainTest, TheRouteTopicWhoseFirstRouteIsClosedOnlyShowsItsTip) {
+    RouteService service(R"([{"id":3,"lineName":"南极科考之旅","state":0,"intro":"坐上科考船"}])");
+    Start(service.Base());
+    ASSERT_EQ(ui->listLine.size(), 1u);
+    EXPECT_FALSE(Bg("panelLine/txtEmpty")->activeSelf());
+    ChooseTopic("btnLine");
+    EXPECT_EQ(Mode(), 4);
+    EXPECT_EQ(ui->curIndex2, -1);
+    EXPECT_TRUE(TipShown("敬请期待"));
+    EXPECT_FALSE(tw->log().Contains("PlayLine"));
 }
 
 TEST_F(UIMainTest, AnItemOpensTheDetailAndBackReturnsToItsList) {
