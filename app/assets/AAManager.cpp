@@ -138,7 +138,7 @@ engine::Routine AAManager::AudioClipRoutine(std::string url, ClipCallback onSucc
     }
     if (!delivered && request->result() == engine::WebResult::ConnectionError) {
         // Nothing arrived: a clip nobody can play is dropped.
-        Log::Error(Log::Outside(request->error()));
+        Log::Error(Log::Outside(url + ": " + request->error()));
         if (onFailed) onFailed();
         co_return;
     }
@@ -173,7 +173,7 @@ engine::Routine AAManager::LyricRoutine(std::string url, std::function<void(std:
     request->Send();
     co_await request;
     if (request->result() == engine::WebResult::ConnectionError) {
-        Log::Error(Log::Outside(request->error()));
+        Log::Error(Log::Outside(url + ": " + request->error()));
         co_return;
     }
     if (request->result() != engine::WebResult::Success) Log::Error(Log::Outside(url + ": " + request->error()));

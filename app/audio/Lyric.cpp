@@ -151,6 +151,9 @@ void Lyric::Load(const std::optional<std::string>& path) {
             return;
         }
         ParseText(text);
+        // A reply that holds no timed line leaves the narration without highlighting; say
+        // which file it was, since the fetch itself succeeded.
+        if (mItems.empty()) engine::Log::Warning(std::string(kPrefix) + "no timed line in " + path);
         Info("Load lyric end");
     });
 }

@@ -35,4 +35,12 @@ void LineManager::AddLine(const engine::SceneObject& goLine) {
     _lines.emplace_back(copy);
 }
 
+void LineManager::StopLine() {
+    Log::Info("LineManager.StopLine (stand-in): no route animation to stop yet");
+}
+
+void LineManager::FirstMovePos(int index, float& /*level*/, float& /*xPercent*/) const {
+    Log::Info("LineManager.GetEarthLine (stand-in): route " + std::to_string(index) + " has no camera stops yet");
+}
+
 GLOBE_COMPONENT(LineManager, FIELD(p));

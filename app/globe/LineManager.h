@@ -36,4 +36,10 @@ public:
     void PlayLine(int32_t id, const std::string& lineName);
     bool IsLineAni() const;
     void HideAllLine();
+
+    // Stand-ins until the route animation lands; each logs its call. StopLine will end every
+    // running route animation. FirstMovePos gives the level and tilt fraction of the first
+    // camera stop of route `index` (its movePos list); until then it leaves both as given.
+    void StopLine();
+    void FirstMovePos(int index, float& level, float& xPercent) const;
 };

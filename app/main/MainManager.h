@@ -5,6 +5,7 @@
 // start routine obtains the documents (InitConfig) before the loading pipeline runs.
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -175,6 +176,23 @@ public:
     void Load3DData(const Entities::_3D::Content& c);
     void Load3DData(const Entities::AllData& c);
 
+    // ---- what the detail view asks of the main controller (MainManagerUI.cpp) ----
+    std::string GetAudioLyricPath(const std::string& s) const;
+    // Seconds into the narration on the item channel; 0 without the audio manager.
+    float GetAudioItemPos() const;
+    // The stop `id` on the current route (the main UI's route position), or null.
+    engine::SceneObject* FineLineSprite(int32_t id);
+    // The 3D panel's lyric, on the progress tick.
+    void Update3DLyric();
+    // The spoken English name: `path` is fetched `dur` seconds from now and played on the item
+    // name channel. Only one is pending: a newer call or StopEnAudio drops it, also while its
+    // clip is still on the way; a name already speaking goes on.
+    void PlayEnAudio(const std::string& path, float dur);
+    void StopEnAudio();
+    // A marker picked on the globe: the narration pauses and the main UI shows its top card.
+    void ShowPanelTop(const Entities::CountryList& c);
+    void ShowPanelTop(const Entities::AllData& c);
+
     // The 75 speeds, in their fixed order. Runs once, at creation.
     void InitDicSpeed();
     // The speed for an item name; false when the name is not in the table.
@@ -191,5 +209,7 @@ public:
 
 private:
     engine::Routine StartRoutineOfScene();
+    engine::Routine EnAudio(std::string path, float dur);
     int _pathSubscription = 0;
+    bool _3dLyricNoted = false;
 };

@@ -120,6 +120,7 @@ void UIMain::Awake() {
             _detailText = t->GetComponent<engine::Text>();
     }
     BindControls();
+    AwakeDetail();
 }
 
 void UIMain::BindControls() {

@@ -235,8 +235,89 @@ private:
 
 public:
     // Detail view and playback (UIMainDetail.cpp)
+    //
+    // The loaders fill panelDetail from a record in the current language, start its narration
+    // `f` seconds later on the item channel and load its lyric; the 0.1 s tick keeps the times,
+    // the slider, the play icons and the lit lyric line in step with the narration's position.
     void LoadDetail(const Entities::CountryList& c, float f, bool setLangDefault);
     void LoadDetail(const Entities::AllData& c, float f, bool setLangDefault);
+    // A route stop: always in Chinese, without a lyric; `setLangDefault` is not used.
+    void LoadDetail(const Entities::Line::AllData& c, float f, bool setLangDefault = true);
+    void LoadDetail(const Entities::Moon& c);
+    // The Moon picked on the globe: its detail in the side list, with its own music.
+    void LoadMoon();
     void StopLine();
     void UpdateAudioProgress();
+    void UpdateLyric();
+    // Whether the body follows the lit lyric line; a drag on the body turns it off until the
+    // next load.
+    void UpdateLyricPos(bool b);
+    void SetLangToDefault();
+    // Chinese <-> English for the open record; `go` is the image that shows the language.
+    void btnLangClick(engine::SceneObject* go);
+    void OnSliderValueChanged(float f);
+    void OnSliderPointerDown();
+    void OnSliderPointerUp();
+    void btnPlayClick();
+    void btnPrevClick();
+    void btnNextClick();
+    // The top card of a marker picked on the globe: name, picture, spoken name then the
+    // English one; a tap on the card opens the detail.
+    void ShowPanelTop(const Entities::CountryList& c);
+    void ShowPanelTop(const Entities::AllData& c);
+    // The top card's backdrop: a release that was not a drag closes the card and hands the
+    // release to the category buttons beneath.
+    void PanelTopPointerDown();
+    void PanelTopDrag();
+    void PanelTopPointerUp(engine::PointerEventData& e);
+    void btnEndAniClick();
+    void ShowBtnEndAni(bool b);
+    void ShowLinePrompt(bool show, const std::string& txt);
+    // The unwrapped width of `s` laid out with the settings of `txt`.
+    float GetTextPreferredWidth(engine::Text* txt, const std::string& s) const;
+    const std::optional<Entities::AllData>& GetCurAllData() const { return curAllData; }
+
+    // The body text of a lyric with `current` lit: `all` every line, `before` the lines ahead
+    // of the lit one (every line when none is lit), `b` the lit line's position (0 for none).
+    struct LyricText {
+        std::string all;
+        std::string before;
+        int b = 0;
+    };
+    static LyricText BuildLyricText(const std::vector<LyricItem>& lines, const LyricItem* current);
+    // The body's vertical scroll position for the lit line: w and W the widths of `before`
+    // and of the whole text, b the lit line's position among n lines.
+    static float LyricScrollY(float w, float W, int b, int n);
+    // One step through a list of `count` with wrapping; a position outside it (-1) steps to
+    // the last (previous) or the first (next).
+    static int StepIndex(int pos, int count, bool next);
+    // One step through groups of the given sizes with wrapping across groups (empty groups
+    // are passed over): the (group, index) after or before (group, index).
+    static std::pair<int, int> StepGroups(const std::vector<int>& sizes, int group, int index, bool next);
+
+private:
+    // Binds the detail's controls; runs in Awake.
+    void AwakeDetail();
+    void SetDetailTexts(const std::string& title, const std::string& body);
+    void SetDetailPicture(const std::shared_ptr<engine::Sprite>& sprite);
+    void SetCountryBadge(const Entities::Text& country, int32_t isModel);
+    void ScrollBodyToTop();
+    // The narration `file` after `delay` s, played as a new one with `explainId` (0 keeps the
+    // running id) in the language in force when it arrives.
+    void LoadNarration(const std::string& file, float delay, int32_t explainId);
+    void LoadItemMusic(const Entities::Text& file, float delay);
+    void LoadLyric(const Entities::Text& file);
+    void SetPlayIcons(bool playing);
+    // Opens the detail of the top card's record.
+    void OpenFromPanelTop(const std::function<void()>& load);
+    void ShowPanelTopCommon(const Entities::Text& name, const std::string& nameEn,
+                            const std::shared_ptr<engine::Sprite>& picture, const Entities::Text& music,
+                            const Entities::Text& nameAudio, const Entities::Text& nameEnAudio);
+    void StepRouteStop(bool next);
+    void StepCountry(bool next);
+    void StepItem(bool next);
+    void StepDetail(bool next);
+    engine::Routine EnglishNameAfter(std::shared_ptr<engine::AudioClip> clip, std::string en);
+    // The wait for the top card's spoken name to end before the English one is asked for.
+    engine::RoutineHandle _routinePanelTopName;
 };

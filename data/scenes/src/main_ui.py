@@ -205,7 +205,9 @@ def panel_detail():
             icon_button("piModel", rect((1, 0), (1, 0), (-16, 16), (96, 96), (1, 0)), "3D@2x", active=False),
         ]),
         scroll_view(p + "/Scroll View", top_left(32, 440, 512, 336), column(0, (0, 0, 0, 0)), content_children=[
-            obj("Text", [sized(0, 0), text("", 32, SOFT, "UpperLeft", supportRichText=True, lineSpacing=1.2)])]),
+            # As tall as its text, so the body scrolls over the whole narration.
+            obj("Text", [sized(0, 0), text("", 32, SOFT, "UpperLeft", supportRichText=True, lineSpacing=1.2),
+                         {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])]),
         slider(p + "/Slider"),
         icon_button("btnPrev", rect((0.5, 0), (0.5, 0), (-168, 40), (96, 96), (0.5, 0)), "上一个@3x"),
         icon_button("btnPlay", rect((0.5, 0), (0.5, 0), (0, 32), (112, 112), (0.5, 0)), "播放按钮@3x", bg=ACCENT,
@@ -302,8 +304,9 @@ def large(name, title, layout):
 
 
 def panel_top():
-    # The top card over the globe after a marker is picked.
-    return obj("panelTop", [full()], [
+    # The top card over the globe after a marker is picked. Its see-through backdrop takes the
+    # press that closes the card (and hands it on to the category buttons beneath).
+    return obj("panelTop", [full(), {"type": "Image", "color": "#00000001"}], [
         obj("bg", [rect((0.5, 1), (0.5, 1), (0, -32), (760, 216), (0.5, 1)), rounded(FRAME, 36), {"type": "Button"}], [
             obj("Image", [rect((0, 0.5), (0, 0.5), (24, 0), (168, 168), (0, 0.5)), rounded(CARD, 24, raycastTarget=False)],
                 [obj("Image", [full(8), image(None, raycast=False)])]),

@@ -506,12 +506,11 @@ TEST_F(UIMainTest, AnItemOpensTheDetailAndBackReturnsToItsList) {
         const char* topic;
         const char* category;
         const char* item;
-        const char* detailLine;  // what the detail loader was asked
         int backMode;
     } cases[] = {
-        {"btnKn", "国家", "中国", "country 中国", 0},
-        {"btnKn", "动物", "斑马", "item 斑马", 1},
-        {"btnSc", "古迹遗址", "长城", "item 长城", 1},
+        {"btnKn", "国家", "中国", 0},
+        {"btnKn", "动物", "斑马", 1},
+        {"btnSc", "古迹遗址", "长城", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -520,7 +519,9 @@ TEST_F(UIMainTest, AnItemOpensTheDetailAndBackReturnsToItsList) {
         tw->log().Clear();
         ASSERT_TRUE(Succeeded(tw->TapText(c.item)));
         tw->WaitFrames(30);
-        EXPECT_TRUE(tw->log().Contains(c.detailLine)) << tw->log().Joined();
+        // The detail shows the record that was tapped.
+        EXPECT_EQ(ui->panelDetail->FindChild("title/Viewport/Content/Text")->GetComponent<engine::Text>()->text(),
+                  c.item);
         EXPECT_EQ(Mode(), 2);
         EXPECT_TRUE(ui->isDetailOn());
         EXPECT_TRUE(Bg("btnLang")->activeSelf());
