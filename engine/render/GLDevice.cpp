@@ -95,6 +95,7 @@ public:
     }
 
     ~GLDevice() override {
+        _skyMesh.reset();  // its GPU copy joins the garbage deleted just below
         BeginFrame();
         for (auto& [id, p] : _programs) glDeleteProgram(id);
         glDeleteVertexArrays(1, &_dynVao);
@@ -247,10 +248,41 @@ public:
     void DrawSkybox(Material& material) override {
         Program* p = Use(material, nullptr);
         if (!p) return;
-        glBindVertexArray(_emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (!_skyMesh) _skyMesh = SkySphere();
+        EnsureMesh(*_skyMesh);
+        glBindVertexArray(_skyMesh->gpu.id);
+        glDrawElements(GL_TRIANGLES, GLsizei(_skyMesh->indices.size()), GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
-        ++stats.triangles;
+        stats.triangles += int(_skyMesh->indices.size() / 3);
+    }
+
+    // A unit sphere seen from inside whose texture coordinates are the equirectangular sky's:
+    // longitude 0 (straight ahead, +Z) at u 0.5, -90 (-X) at u 0.25, the north pole at v 1.
+    // The fragment shader then only reads the picture; the doubled seam column keeps u from
+    // wrapping inside a triangle. 64 x 32 cells bend the picture less than a tenth of a texel.
+    static std::shared_ptr<Mesh> SkySphere() {
+        constexpr int kCols = 64, kRows = 32;
+        auto m = std::make_shared<Mesh>();
+        m->name = "Sky";
+        for (int j = 0; j <= kRows; ++j) {
+            const float v = float(j) / float(kRows);
+            const float lat = (v - 0.5f) * Mathf::PI;
+            for (int i = 0; i <= kCols; ++i) {
+                float u = float(i) / float(kCols);
+                // Every column meets at a pole: the pole's u is the middle of its cell.
+                if (j == 0 || j == kRows) u = (float(i) + 0.5f) / float(kCols);
+                const float lng = (u - 0.5f) * 2.0f * Mathf::PI;
+                m->vertices.emplace_back(std::cos(lat) * std::sin(lng), std::sin(lat), std::cos(lat) * std::cos(lng));
+                m->uv.emplace_back(u, v);
+            }
+        }
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kCols; ++i) {
+                const uint32_t a = uint32_t(j * (kCols + 1) + i), b = a + 1;
+                const uint32_t d = a + uint32_t(kCols + 1), c = d + 1;
+                m->indices.insert(m->indices.end(), {a, d, c, a, c, b});
+            }
+        return m;
     }
 
     void DrawOutline(Mesh& mesh, int subMesh, const Matrix4x4& model, Color color, float width) override {
@@ -840,6 +872,7 @@ private:
     GLuint _sceneFbo = 0, _sceneColorOnly = 0, _sceneColor = 0, _sceneDepth = 0;
     int _sceneW = 0, _sceneH = 0;
     std::shared_ptr<Material> _outline, _ssao, _post, _blit;
+    std::shared_ptr<Mesh> _skyMesh;
 };
 
 }  // namespace
