@@ -377,6 +377,24 @@ TEST_F(RenderProbe, GlowAmbientOcclusionAndPostProcessingChangeThePicture) {
         return n;
     };
     EXPECT_GE(greenOutside(Draw()), 3) << "the glow shows outside the silhouette";
+    // Whichever way the globe is turned (its seam in view or on the rim), the glow lies only
+    // outside the silhouette and fades outward.
+    const float inner = cam->WorldToScreenPoint(Vector3(0, 0, -10)).x;
+    for (float yaw : {0.0f, 60.0f, 90.0f, 180.0f, 270.0f}) {
+        earth->transform().localRotation = Quaternion::Euler(0, yaw, 0);
+        Image img = Draw();
+        int greenInside = 0;
+        for (int y = 0; y < kH; y += 2)
+            for (int x = 0; x < kW; x += 2) {
+                const float dx = float(x) - inner, dy = float(y) - edge.y;
+                if (std::sqrt(dx * dx + dy * dy) > edge.x - inner - 3) continue;
+                Color32 c = img.GetPixel(x, y);
+                greenInside += c.g > c.r + 60;
+            }
+        EXPECT_EQ(greenInside, 0) << "turned " << yaw;
+        EXPECT_GT(img.GetPixel(int(edge.x) + 1, int(edge.y)).g, img.GetPixel(int(edge.x) + 5, int(edge.y)).g)
+            << "turned " << yaw;
+    }
     glow->SetEnabled(false);
     EXPECT_EQ(greenOutside(Draw()), 0);
     Image img;
