@@ -316,8 +316,12 @@ int Run(int argc, char** argv) {
             std::filesystem::create_directories(opt.tour, ec);
             if (opt.frames < 0 || opt.frames > kTourEnd) opt.frames = kTourEnd;
         }
+        // Time slept since the last frame: a headless run's fixed step takes it in, so its clock
+        // keeps up with the real one across a sleep.
+        double idled = 0;
         // One frame of the window loop. `mayIdle`: sleep while nothing is due, as a person's
-        // player does; a script never waits for input that only it can give.
+        // player does (a script's player too, between its touches, so that a still view costs
+        // what it costs a person); an unpaced run never sleeps.
         auto runFrame = [&](bool mayIdle) {
             bool input = false;
             if (events) {
@@ -325,18 +329,27 @@ int Run(int argc, char** argv) {
                 while (SDL_PollEvent(&e)) input |= HandleEvent(e, *gfx, *pipeline, fullscreen);
             }
             auto now = std::chrono::steady_clock::now();
-            float dt = fixedStep ? 1.0f / 60.0f : std::chrono::duration<float>(now - last).count();
+            float dt = fixedStep ? 1.0f / 60.0f + float(idled) : std::chrono::duration<float>(now - last).count();
+            idled = 0;
             last = now;
             world.Frame(dt);
             if (pipeline->lastFrameDrawn()) gfx->SwapBuffers();
 
             // Sleep until the next input or the next routine or timer that is due.
             double wake = world.routines().SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);
-            if (mayIdle && !opt.headless && !pipeline->lastFrameDrawn() && !input && wake > 1.0 / 60.0 &&
+            const bool held = Input::touchCount() > 0 || Input::GetMouseButton(0) || Input::anyKey();
+            if (mayIdle && !opt.fast && !pipeline->lastFrameDrawn() && !input && !held && wake > 1.0 / 60.0 &&
                 TweenManager::Default().ActiveCount() == 0 && !SceneManager::HasPendingLoad() &&
                 !WebClient::Default().HasActive()) {
-                SDL_WaitEventTimeout(nullptr, int(std::min(250.0, wake * 1000.0)));
+                // Wake a frame early: the frame that follows is paced like any other.
+                const int ms = int(std::min(250.0, (wake - 1.0 / 60.0) * 1000.0));
+                const auto before = std::chrono::steady_clock::now();
+                if (events)
+                    SDL_WaitEventTimeout(nullptr, ms);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 next = std::chrono::steady_clock::now();
+                if (fixedStep) idled = std::chrono::duration<double>(next - before).count();
             } else if (!opt.fast) {
                 // The scene's target frame rate (60 when it sets none).
                 int fps = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;
@@ -351,7 +364,7 @@ int Run(int argc, char** argv) {
             // the view ends them.
             ScriptDriver driver(world, [&] {
                 if (g_stop || Application::quitRequested) return false;
-                runFrame(false);
+                runFrame(true);
                 return true;
             });
             code = RunScriptFile(opt.script, driver);

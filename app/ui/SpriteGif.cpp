@@ -1,5 +1,7 @@
 #include "app/ui/SpriteGif.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/SceneObject.h"
@@ -13,19 +15,44 @@ void SpriteGif::Awake() {
     _spriteRenderer = GetComponent<engine::SpriteRenderer>();
 }
 
+void SpriteGif::OnEnable() {
+    // A deactivated marker's routine has ended with it: the animation picks up where it was.
+    if (!play) return;
+    StopRoutine(_animation);  // a behaviour switched off and on keeps its routines
+    _animation = StartRoutine(Animate());
+}
+
 void SpriteGif::Play(const std::shared_ptr<engine::SpriteAtlas>& sa, int32_t s) {
     speed = s;
     sprites.clear();
     if (sa)
         for (int i = 1; i <= sa->spriteCount(); ++i) sprites.push_back(sa->GetSprite(std::to_string(i)));
+    const bool running = play;
     play = true;
+    if (!running && isActiveAndEnabled()) _animation = StartRoutine(Animate());
 }
 
-void SpriteGif::Update() {
-    if (!play || sprites.empty()) return;
-    _time += engine::Time::deltaTime * float(speed);
-    if (_time <= SpeedThreshold) return;
-    _time = 0;
+engine::Routine SpriteGif::Animate() {
+    // The index of the last shared instant passed; the first change waits for the second
+    // one, so a marker shows its first frame at least a whole frame time after it starts.
+    double period = double(SpeedThreshold) / double(speed);
+    if (!(period > 0) || !std::isfinite(period)) co_return;
+    long long k = (long long)std::floor(engine::Time::time / period) + 1;
+    for (;;) {
+        period = double(SpeedThreshold) / double(speed);
+        if (!(period > 0) || !std::isfinite(period)) co_return;
+        const double wait = double(k + 1) * period - engine::Time::time;
+        if (wait > 0)
+            co_await engine::Wait(float(wait));
+        else
+            co_await engine::NextFrame();
+        // One frame shown per change even when a long frame passed several instants.
+        k = std::max(k + 1, (long long)std::floor(engine::Time::time / period + 1e-9));
+        if (!sprites.empty()) ShowNextFrame();
+    }
+}
+
+void SpriteGif::ShowNextFrame() {
     if (playIndex < 0 || playIndex >= int32_t(sprites.size())) playIndex = 0;
     const auto& frame = sprites[size_t(playIndex)];
     if (_spriteRenderer) _spriteRenderer->sprite = frame;

@@ -95,10 +95,13 @@ public:
     }
 
     ~GLDevice() override {
+        _skyMesh.reset();  // its GPU copy joins the garbage deleted just below
         BeginFrame();
         for (auto& [id, p] : _programs) glDeleteProgram(id);
         glDeleteVertexArrays(1, &_dynVao);
         glDeleteVertexArrays(1, &_emptyVao);
+        if (_outlineVao) glDeleteVertexArrays(1, &_outlineVao);
+        if (_outlineVbo) glDeleteBuffers(1, &_outlineVbo);
         glDeleteBuffers(1, &_dynVbo);
         glDeleteBuffers(1, &_dynIbo);
         DeleteSceneTarget();
@@ -247,10 +250,41 @@ public:
     void DrawSkybox(Material& material) override {
         Program* p = Use(material, nullptr);
         if (!p) return;
-        glBindVertexArray(_emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (!_skyMesh) _skyMesh = SkySphere();
+        EnsureMesh(*_skyMesh);
+        glBindVertexArray(_skyMesh->gpu.id);
+        glDrawElements(GL_TRIANGLES, GLsizei(_skyMesh->indices.size()), GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
-        ++stats.triangles;
+        stats.triangles += int(_skyMesh->indices.size() / 3);
+    }
+
+    // A unit sphere seen from inside whose texture coordinates are the equirectangular sky's:
+    // longitude 0 (straight ahead, +Z) at u 0.5, -90 (-X) at u 0.25, the north pole at v 1.
+    // The fragment shader then only reads the picture; the doubled seam column keeps u from
+    // wrapping inside a triangle. 64 x 32 cells bend the picture less than a tenth of a texel.
+    static std::shared_ptr<Mesh> SkySphere() {
+        constexpr int kCols = 64, kRows = 32;
+        auto m = std::make_shared<Mesh>();
+        m->name = "Sky";
+        for (int j = 0; j <= kRows; ++j) {
+            const float v = float(j) / float(kRows);
+            const float lat = (v - 0.5f) * Mathf::PI;
+            for (int i = 0; i <= kCols; ++i) {
+                float u = float(i) / float(kCols);
+                // Every column meets at a pole: the pole's u is the middle of its cell.
+                if (j == 0 || j == kRows) u = (float(i) + 0.5f) / float(kCols);
+                const float lng = (u - 0.5f) * 2.0f * Mathf::PI;
+                m->vertices.emplace_back(std::cos(lat) * std::sin(lng), std::sin(lat), std::cos(lat) * std::cos(lng));
+                m->uv.emplace_back(u, v);
+            }
+        }
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kCols; ++i) {
+                const uint32_t a = uint32_t(j * (kCols + 1) + i), b = a + 1;
+                const uint32_t d = a + uint32_t(kCols + 1), c = d + 1;
+                m->indices.insert(m->indices.end(), {a, d, c, a, c, b});
+            }
+        return m;
     }
 
     void DrawOutline(Mesh& mesh, int subMesh, const Matrix4x4& model, Color color, float width) override {
@@ -259,23 +293,117 @@ public:
             if (!_outline->shader()) return;
         }
         if (mesh.vertices.empty() || mesh.normals.size() != mesh.vertices.size()) return;
-        EnsureMesh(mesh);
-        SubMesh sm = mesh.GetSubMesh(subMesh);
-        // Three widening shells, each fainter: a cheap soft edge without a blur pass.
-        const float widths[3] = {0.45f, 0.75f, 1.0f};
-        const float alphas[3] = {1.0f, 0.55f, 0.25f};
-        for (int k = 0; k < 3; ++k) {
-            _outline->SetColor("_GlowColor", Color(color.r, color.g, color.b, color.a * alphas[k]));
-            _outline->SetFloat("_GlowWidth", width * widths[k]);
-            Program* p = Use(*_outline, nullptr);
-            if (!p) return;
-            SetModel(*p, model);
-            glBindVertexArray(mesh.gpu.id);
-            glDrawElements(GL_TRIANGLES, sm.indexCount, GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(uintptr_t(sm.indexStart) * sizeof(uint32_t)));
-            ++stats.drawCalls;
-            stats.triangles += sm.indexCount / 3;
+        const OutlineEdges& edges = EdgesOf(mesh, subMesh);
+        // Where the camera is, seen from the mesh: a face turned towards it is a front face.
+        const Matrix4x4 toLocal = model.inverse();
+        const bool ortho = _frameUniforms.orthographic;
+        const Vector3 eye = toLocal.MultiplyPoint3x4(_frameUniforms.cameraPos);
+        const Vector3 look = toLocal.MultiplyVector(_frameUniforms.view.inverse().MultiplyVector(Vector3(0, 0, 1)));
+        auto front = [&](uint32_t f) {
+            if (f == kNoFace) return false;
+            const Vector3 toEye = ortho ? -look : eye - edges.faceCentre[f];
+            return Vector3::Dot(edges.faceNormal[f], toEye) > 0;
+        };
+        // The silhouette: edges between a face turned towards the camera and one turned away
+        // (or none). Each becomes a quad whose outer side the shader pushes out; neighbouring
+        // quads share their corners' normals, so the strip has no gaps.
+        _outlineVerts.clear();
+        for (const OutlineEdge& e : edges.edges) {
+            if (front(e.f0) == front(e.f1)) continue;
+            MeshVertex in0{mesh.vertices[e.a], mesh.normals[e.a], {0, 0}, {255, 255, 255, 255}};
+            MeshVertex in1{mesh.vertices[e.b], mesh.normals[e.b], {0, 0}, {255, 255, 255, 255}};
+            MeshVertex out0 = in0, out1 = in1;
+            out0.uv.x = out1.uv.x = 1;
+            _outlineVerts.insert(_outlineVerts.end(), {in0, in1, out1, in0, out1, out0});
         }
+        if (_outlineVerts.empty()) return;
+        _outline->SetColor("_GlowColor", color);
+        _outline->SetFloat("_GlowWidth", width);
+        Program* p = Use(*_outline, nullptr);
+        if (!p) return;
+        SetModel(*p, model);
+        if (!_outlineVao) {
+            glGenVertexArrays(1, &_outlineVao);
+            glGenBuffers(1, &_outlineVbo);
+            glBindVertexArray(_outlineVao);
+            glBindBuffer(GL_ARRAY_BUFFER, _outlineVbo);
+            glEnableVertexAttribArray(kPosition);
+            glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
+            glEnableVertexAttribArray(kNormal);
+            glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(12));
+            glEnableVertexAttribArray(kTexCoord);
+            glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(24));
+        }
+        glBindVertexArray(_outlineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, _outlineVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_outlineVerts.size() * sizeof(MeshVertex)), _outlineVerts.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(_outlineVerts.size()));
+        ++stats.drawCalls;
+        stats.triangles += int(_outlineVerts.size() / 3);
+    }
+
+    static constexpr uint32_t kNoFace = ~0u;
+    struct OutlineEdge {
+        uint32_t a, b;    // vertex indices
+        uint32_t f0, f1;  // the faces on either side; kNoFace on an open edge
+    };
+    struct OutlineEdges {
+        const Mesh* mesh = nullptr;
+        uint32_t version = 0;
+        int subMesh = -1;
+        size_t vertexCount = 0;
+        std::vector<OutlineEdge> edges;
+        std::vector<Vector3> faceNormal, faceCentre;
+    };
+
+    // The edges of a mesh's faces, kept while the mesh is unchanged. Vertices at the same
+    // place are one (a sphere's seam column and its poles are doubled in the vertex list), so
+    // a closed mesh has no open edge at its seams.
+    const OutlineEdges& EdgesOf(Mesh& mesh, int subMesh) {
+        for (auto& c : _edgeCache)
+            if (c.mesh == &mesh && c.version == mesh.version() && c.subMesh == subMesh &&
+                c.vertexCount == mesh.vertices.size())
+                return c;
+        if (_edgeCache.size() >= 4) _edgeCache.erase(_edgeCache.begin());
+        OutlineEdges& c = _edgeCache.emplace_back();
+        c.mesh = &mesh;
+        c.version = mesh.version();
+        c.subMesh = subMesh;
+        c.vertexCount = mesh.vertices.size();
+        // Places closer than a millionth of the mesh's size are one: a seam's two columns are
+        // computed from -180 and +180 degrees and differ in their last bits.
+        const Bounds bounds = mesh.bounds();
+        const float size = std::max({bounds.extents.x, bounds.extents.y, bounds.extents.z, 1e-20f});
+        const float perUnit = 1e6f / size;
+        auto cell = [&](const Vector3& v) {
+            auto q = [&](float x) { return uint64_t(int64_t(std::llround(double(x) * perUnit)) & 0x1FFFFF); };
+            return q(v.x) << 42 | q(v.y) << 21 | q(v.z);
+        };
+        std::unordered_map<uint64_t, uint32_t> weldOf;
+        std::vector<uint32_t> weld(mesh.vertices.size());
+        for (uint32_t i = 0; i < weld.size(); ++i) weld[i] = weldOf.emplace(cell(mesh.vertices[i]), i).first->second;
+        std::unordered_map<uint64_t, size_t> edgeOf;
+        const SubMesh sm = mesh.GetSubMesh(subMesh);
+        for (int t = 0; t + 2 < sm.indexCount; t += 3) {
+            const uint32_t* tri = &mesh.indices[size_t(sm.indexStart + t)];
+            const uint32_t f = uint32_t(c.faceNormal.size());
+            const Vector3 n = mesh.normals[tri[0]] + mesh.normals[tri[1]] + mesh.normals[tri[2]];
+            c.faceNormal.push_back(n);
+            c.faceCentre.push_back((mesh.vertices[tri[0]] + mesh.vertices[tri[1]] + mesh.vertices[tri[2]]) / 3.0f);
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t a = tri[k], b = tri[(k + 1) % 3];
+                uint32_t wa = weld[a], wb = weld[b];
+                if (wa == wb) continue;  // a collapsed edge, at a pole
+                const uint64_t key = wa < wb ? (uint64_t(wa) << 32 | wb) : (uint64_t(wb) << 32 | wa);
+                auto [it, added] = edgeOf.emplace(key, c.edges.size());
+                if (added)
+                    c.edges.push_back({a, b, f, kNoFace});
+                else if (c.edges[it->second].f1 == kNoFace)
+                    c.edges[it->second].f1 = f;
+            }
+        }
+        return c;
     }
 
     // ---- scene target, ambient occlusion, post ----
@@ -840,6 +968,10 @@ private:
     GLuint _sceneFbo = 0, _sceneColorOnly = 0, _sceneColor = 0, _sceneDepth = 0;
     int _sceneW = 0, _sceneH = 0;
     std::shared_ptr<Material> _outline, _ssao, _post, _blit;
+    std::shared_ptr<Mesh> _skyMesh;
+    GLuint _outlineVao = 0, _outlineVbo = 0;
+    std::vector<MeshVertex> _outlineVerts;
+    std::vector<OutlineEdges> _edgeCache;
 };
 
 }  // namespace

@@ -114,6 +114,21 @@ bool CameraOrder(const Camera* a, const Camera* b) {
     return a->depth < b->depth;
 }
 
+// A blended pass whose pictures all default to clear, with none set, adds nothing to the
+// screen: shells that wait for a picture (a country highlight) cost a full pass otherwise.
+bool ShowsNothing(const Material& m) {
+    const Shader& sh = *m.shader();
+    if (sh.state().blend != BlendMode::Alpha && sh.state().blend != BlendMode::Premultiplied) return false;
+    bool anyPicture = false;
+    for (const ShaderPropertyDefault& d : sh.defaults()) {
+        if (!d.isTexture) continue;
+        if (d.texture != DefaultTexture::Clear) return false;
+        anyPicture = true;
+        if (auto t = m.GetTexture(d.name); t && t != Texture::Clear()) return false;
+    }
+    return anyPicture;
+}
+
 Material* SkyboxOf(Camera& cam) {
     if (auto* s = cam.GetComponent<Skybox>(); s && s->enabled() && s->material) return s->material.get();
     return RenderSettings::skybox.get();
@@ -392,7 +407,7 @@ void RenderPipeline::Collect(Camera& cam) {
                 const auto& mats = r->sharedMaterials();
                 for (int s = 0; s < mr->mesh->subMeshCount(); ++s) {
                     Material* m = mats[size_t(std::min(s, int(mats.size()) - 1))].get();
-                    if (!m || !m->shader()) continue;
+                    if (!m || !m->shader() || ShowsNothing(*m)) continue;
                     Item sub = it;
                     sub.material = m;
                     sub.subMesh = s;

@@ -258,6 +258,41 @@ TEST_F(RenderProbe, RotationTurnsTheSkybox) {
     RenderSettings::skybox.reset();
 }
 
+// The sky is a picture on a sphere around the camera: every view direction shows the
+// picture's longitude and latitude, up and down, behind, and an object far beyond the sky's
+// own distance still hides it.
+TEST_F(RenderProbe, TheSkyShowsThePictureInEveryDirection) {
+    Camera* cam = MakeCamera(Vector3(5, -3, 7), CameraClearFlags::Skybox);
+    auto sky = std::make_shared<Material>("Skybox/Panoramic");
+    sky->SetTexture("_MainTex", Texture::Load("textures/render_check_globe.png"));
+    RenderSettings::skybox = sky;
+    struct Case {
+        Vector3 euler;
+        Color32 want;
+    };
+    // Euler X turns the view down; the south half of the picture is half as bright.
+    const Case cases[] = {
+        {{-30, 0, 0}, Band(0)},     {{30, 0, 0}, Half(Band(0))},       {{-30, 90, 0}, Band(90)},
+        {{-30, 135, 0}, Band(135)}, {{30, -135, 0}, Half(Band(-135))}, {{-30, 180, 0}, Band(180)},
+        {{-30, -45, 0}, Band(-45)},
+    };
+    for (const Case& c : cases) {
+        cam->transform().localRotation = Quaternion::Euler(c.euler.x, c.euler.y, c.euler.z);
+        Image img = Draw();
+        EXPECT_TRUE(Near(img.GetPixel(kW / 2, kH / 2), c.want, 30)) << "looking at " << c.euler;
+    }
+    cam->transform().localRotation = Quaternion::identity();
+    auto* wall = tw.world().CreateObject("far")->AddComponent<MeshRenderer>();
+    wall->mesh = Mesh::Builtin("quad");
+    auto red = std::make_shared<Material>("Unlit/Texture");
+    red->SetColor("_Color", Color::red());
+    wall->SetSharedMaterial(red);
+    wall->transform().localPosition = Vector3(5, -3, 7 + 190);
+    wall->transform().localScale = Vector3(60, 60, 1);
+    EXPECT_TRUE(Near(Draw().GetPixel(kW / 2, kH / 2), Color32(255, 0, 0)));
+    RenderSettings::skybox.reset();
+}
+
 TEST_F(RenderProbe, CaptureWritesAPngThatDecodesToTheScreen) {
     Camera* cam = MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor, Color(0, 0, 1, 1));
     auto* quad = tw.world().CreateObject("top")->AddComponent<MeshRenderer>();
@@ -342,6 +377,24 @@ TEST_F(RenderProbe, GlowAmbientOcclusionAndPostProcessingChangeThePicture) {
         return n;
     };
     EXPECT_GE(greenOutside(Draw()), 3) << "the glow shows outside the silhouette";
+    // Whichever way the globe is turned (its seam in view or on the rim), the glow lies only
+    // outside the silhouette and fades outward.
+    const float inner = cam->WorldToScreenPoint(Vector3(0, 0, -10)).x;
+    for (float yaw : {0.0f, 60.0f, 90.0f, 180.0f, 270.0f}) {
+        earth->transform().localRotation = Quaternion::Euler(0, yaw, 0);
+        Image img = Draw();
+        int greenInside = 0;
+        for (int y = 0; y < kH; y += 2)
+            for (int x = 0; x < kW; x += 2) {
+                const float dx = float(x) - inner, dy = float(y) - edge.y;
+                if (std::sqrt(dx * dx + dy * dy) > edge.x - inner - 3) continue;
+                Color32 c = img.GetPixel(x, y);
+                greenInside += c.g > c.r + 60;
+            }
+        EXPECT_EQ(greenInside, 0) << "turned " << yaw;
+        EXPECT_GT(img.GetPixel(int(edge.x) + 1, int(edge.y)).g, img.GetPixel(int(edge.x) + 5, int(edge.y)).g)
+            << "turned " << yaw;
+    }
     glow->SetEnabled(false);
     EXPECT_EQ(greenOutside(Draw()), 0);
     Image img;

@@ -1,5 +1,7 @@
 // An equirectangular sky: "_MainTex" seen from inside, the centre of the picture straight
 // ahead along +Z; "_Rotation" (degrees) turns the sky about +Y like a transform's Y angle.
+// Drawn on the renderer's sky sphere, whose texture coordinates already hold the picture's
+// longitude and latitude: a pixel costs one texture read, with no trigonometry.
 #pragma queue Background
 #pragma zwrite Off
 #pragma ztest LEqual
@@ -14,34 +16,37 @@
 #else
 #define VARYING in
 #endif
-VARYING vec3 v_dir;
+VARYING vec2 v_uv;
 
 #ifdef VERTEX
-uniform mat4 u_InvSkyViewProj;
+in vec3 a_Position;
+in vec2 a_TexCoord;
+uniform mat4 u_View;
+uniform mat4 u_Proj;
+uniform vec4 u_ClipParams;
+uniform float _Rotation;
 void main() {
-    // One triangle over the whole viewport, at the far plane.
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vec4 d = u_InvSkyViewProj * vec4(p, 1.0, 1.0);
-    v_dir = d.xyz / d.w;
-    gl_Position = vec4(p, 1.0, 1.0);
+    // The sky turned by +_Rotation about +Y.
+    float r = radians(_Rotation);
+    float c = cos(r), s = sin(r);
+    vec3 q = a_Position;
+    vec3 d = vec3(q.x * c + q.z * s, q.y, q.z * c - q.x * s);
+    // Seen from the camera's position at any distance between the clip planes, and pinned
+    // to the far plane so that everything drawn before it stays in front.
+    float dist = 0.5 * (u_ClipParams.x + u_ClipParams.y);
+    vec4 clip = u_Proj * vec4(mat3(u_View) * d * dist, 1.0);
+    v_uv = a_TexCoord;
+    gl_Position = clip.xyww;
 }
 #endif
 
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
-uniform float _Rotation;
 uniform float _Exposure;
 uniform vec4 _Tint;
 out vec4 fragColor;
-const float PI = 3.14159265;
 void main() {
-    vec3 d = normalize(v_dir);
-    float r = radians(_Rotation);
-    float c = cos(r), s = sin(r);
-    // The sky turned by +_Rotation: look up the direction turned back by it.
-    vec3 q = vec3(d.x * c - d.z * s, d.y, d.x * s + d.z * c);
-    vec2 uv = vec2(0.5 + atan(q.x, q.z) / (2.0 * PI), 0.5 + asin(clamp(q.y, -1.0, 1.0)) / PI);
-    // Level 0 only: mip selection from the wrapped longitude would draw a seam.
-    fragColor = vec4(textureLod(_MainTex, uv, 0.0).rgb * _Tint.rgb * _Exposure, 1.0);
+    // Level 0 only: the sky is never minified much, and its mip chain would cost memory.
+    fragColor = vec4(textureLod(_MainTex, v_uv, 0.0).rgb * _Tint.rgb * _Exposure, 1.0);
 }
 #endif

@@ -177,6 +177,40 @@ TEST_F(SmallUITest, AGlobeSpritePlaysFramesOneToTwelveInOrderAndWraps) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// Markers started at different moments change their pictures on the same frames, at their
+// speed's rate (5 a second here), and keep their step across being hidden and shown again.
+TEST_F(SmallUITest, AnimatedMarkersChangeFramesTogether) {
+    auto atlas = MakeAtlas({"1", "2", "3", "4"});
+    std::vector<SpriteRenderer*> renderers;
+    std::vector<std::vector<int>> changes(3);
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* marker = tw.world().CreateObject("marker");
+        renderers.push_back(marker->AddComponent<SpriteRenderer>());
+        marker->AddComponent<SpriteGif>()->Play(atlas, 5);
+        for (int f = 0; f < 7; ++f) tw.Step();  // the next one starts 7 frames later
+    }
+    renderers[2]->gameObject()->SetActive(false);
+    std::vector<const Sprite*> last(3, nullptr);
+    for (int f = 0; f < 120; ++f) {
+        if (f == 30) renderers[2]->gameObject()->SetActive(true);
+        tw.Step();
+        for (int i = 0; i < 3; ++i) {
+            if (renderers[i]->sprite.get() != last[i]) changes[i].push_back(f);
+            last[i] = renderers[i]->sprite.get();
+        }
+    }
+    ASSERT_GE(changes[0].size(), 9u);
+    EXPECT_LE(changes[0].size(), 11u) << "five changes a second";
+    EXPECT_EQ(changes[1], changes[0]);
+    std::vector<int> afterShown;
+    for (int f : changes[0])
+        if (f > 40) afterShown.push_back(f);
+    std::vector<int> third;
+    for (int f : changes[2])
+        if (f > 40) third.push_back(f);
+    EXPECT_EQ(third, afterShown);
+}
+
 TEST_F(SmallUITest, AnAtlasWithoutNumberedSpritesGivesEmptyFrames) {
     SceneObject* marker = tw.world().CreateObject("marker");
     auto* sr = marker->AddComponent<SpriteRenderer>();

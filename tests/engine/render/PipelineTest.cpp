@@ -247,3 +247,31 @@ TEST(PipelineEnd, LetsTheEngineCachesGoBeforeItsDevice) {
     EXPECT_NE(Mesh::Builtin("sphere"), nullptr);
     EXPECT_NE(Material::DefaultSprite(), nullptr);
 }
+
+// A shell waiting for its picture (a blended pass whose pictures default to clear) is not
+// drawn until a picture is set; a blended pass with a picture of its own always is.
+TEST_F(NullPipeline, AShellWithoutAPictureIsNotDrawn) {
+    auto* globe = tw.world().CreateObject("globe")->AddComponent<MeshRenderer>();
+    globe->mesh = Mesh::Builtin("sphere:5");
+    auto overlay = std::make_shared<Material>("Globe/Overlay");
+    ASSERT_TRUE(overlay->shader());
+    globe->SetSharedMaterial(overlay);
+    auto* glass = tw.world().CreateObject("glass")->AddComponent<MeshRenderer>();
+    glass->mesh = Mesh::Builtin("quad");
+    glass->SetSharedMaterial(std::make_shared<Material>("Unlit/Transparent"));
+    struct Case {
+        const char* what;
+        std::shared_ptr<Texture> picture;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"no picture", nullptr, 1},
+        {"a picture", std::make_shared<Texture>(8, 8), 2},
+        {"the clear picture", Texture::Clear(), 1},
+    };
+    for (const Case& c : cases) {
+        overlay->SetTexture("_Texture0", c.picture);
+        tw.Step();
+        EXPECT_EQ(pipeline->stats().renderersDrawn, c.drawn) << c.what;
+    }
+}
