@@ -521,6 +521,8 @@ private:
         m.gpu.uploaded = m.version();
     }
 
+    bool Prepare(Shader& shader) override { return GetProgram(shader) != nullptr; }
+
     static GLuint Compile(GLenum type, const std::string& src, const std::string& name) {
         GLuint s = glCreateShader(type);
         const char* p = src.c_str();
