@@ -440,7 +440,20 @@ private:
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
             }
-            if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+            if (mips) {
+                const auto& levels = t.mipLevels();
+                if (!alpha && !levels.empty()) {
+                    int w = t.width(), h = t.height();
+                    for (size_t i = 0; i < levels.size(); ++i) {
+                        w = std::max(1, w / 2);
+                        h = std::max(1, h / 2);
+                        glTexImage2D(GL_TEXTURE_2D, GLint(i + 1), GLint(internal), w, h, 0, format, GL_UNSIGNED_BYTE,
+                                     levels[i].data());
+                    }
+                } else {
+                    glGenerateMipmap(GL_TEXTURE_2D);
+                }
+            }
         } else if (!t.dirty.empty()) {
             const auto& d = t.dirty;
             glPixelStorei(GL_UNPACK_ROW_LENGTH, t.width());

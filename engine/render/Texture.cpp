@@ -4,11 +4,16 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -170,6 +175,94 @@ std::shared_ptr<Texture> Texture::FromEncodedBytes(std::span<const uint8_t> byte
     return FromImage(std::move(img), label);
 }
 
+// Members in this order: the result is written by the worker before it sets `done`.
+struct PendingDecode {
+    Image image;
+    std::vector<std::vector<uint8_t>> mips;
+    std::string error;
+    std::promise<bool> promise;
+    std::future<bool> done = promise.get_future();
+};
+
+namespace {
+// A few threads that decode pictures. Owned by the engine: its end runs what is queued and
+// joins them, so no decode outlives the engine and every waiting texture gets its answer.
+class DecodeWorkers {
+public:
+    DecodeWorkers() {
+        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
+        for (unsigned i = 0; i < n; ++i) _threads.emplace_back([this] { Work(); });
+    }
+    ~DecodeWorkers() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        for (auto& t : _threads) t.join();
+    }
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+        }
+        _wake.notify_one();
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (_jobs.empty()) return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _jobs;
+    std::vector<std::thread> _threads;
+    bool _stopping = false;
+};
+
+// The chain is built with the decode: a mipmap upload then costs the main thread no more than
+// the picture's own, where glGenerateMipmap under a software driver costs it about as much again.
+void Finish(PendingDecode& p, bool ok) {
+    if (ok) p.mips = BuildMipChain(p.image.pixels.data(), p.image.width, p.image.height);
+    p.promise.set_value(ok);
+}
+}  // namespace
+
+std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* rgba, int w, int h) {
+    std::vector<std::vector<uint8_t>> levels;
+    if (!rgba || w <= 0 || h <= 0) return levels;
+    const uint8_t* src = rgba;
+    while (w > 1 || h > 1) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        std::vector<uint8_t> dst(size_t(nw) * size_t(nh) * 4);
+        for (int y = 0; y < nh; ++y) {
+            const uint8_t* r0 = src + size_t(std::min(2 * y, h - 1)) * size_t(w) * 4;
+            const uint8_t* r1 = src + size_t(std::min(2 * y + 1, h - 1)) * size_t(w) * 4;
+            uint8_t* out = &dst[size_t(y) * size_t(nw) * 4];
+            for (int x = 0; x < nw; ++x) {
+                const size_t a = size_t(std::min(2 * x, w - 1)) * 4, b = size_t(std::min(2 * x + 1, w - 1)) * 4;
+                for (size_t c = 0; c < 4; ++c)
+                    out[size_t(x) * 4 + c] = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+            }
+        }
+        levels.push_back(std::move(dst));
+        src = levels.back().data();
+        w = nw;
+        h = nh;
+    }
+    return levels;
+}
+
 std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> bytes, const std::string& label) {
     int w = 0, h = 0, n = 0;
     const bool ok = !bytes.empty() && bytes.size() <= size_t(INT32_MAX) &&
@@ -181,36 +274,47 @@ std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> 
         return nullptr;
     }
     std::shared_ptr<Texture> t(new Texture(w, h, TextureFormat::RGBA32, false));
-    t->_encoded = std::move(bytes);
+    t->_encoded = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     t->_decodePending = true;
     t->name = label;
     return t;
 }
 
-// Members in this order: the future goes first and waits for the worker, which writes the others.
-struct PendingDecode {
-    Image image;
-    std::string error;
-    std::future<bool> done;
-};
+std::shared_ptr<Texture> Texture::FromEncodedBytesAsync(std::vector<uint8_t> bytes, const std::string& label) {
+    auto t = FromEncodedBytesDeferred(std::move(bytes), label);
+    if (!t) return nullptr;
+    auto pending = std::make_shared<PendingDecode>();
+    Engine::Current().Service<DecodeWorkers>().Post([pending, encoded = t->_encoded] {
+        Finish(*pending, Image::Decode(*encoded, pending->image, pending->error));
+    });
+    t->_decode = std::move(pending);
+    return t;
+}
 
 void Texture::DecodeNow() const {
     _decodePending = false;
     Image img;
     std::string err;
-    if (auto file = std::move(_file)) {
-        if (!file->done.get() || file->image.width != _width || file->image.height != _height) {
-            Log::Error("texture not loaded: " +
-                       (file->error.empty() ? _sourcePath + ": its size changed" : file->error));
+    if (auto pending = std::move(_decode)) {
+        const bool ok = pending->done.get();
+        if (ok && pending->image.width == _width && pending->image.height == _height) {
+            _pixels = std::move(pending->image.pixels);
+            _mipLevels = std::move(pending->mips);
             return;
         }
-        _pixels = std::move(file->image.pixels);
+        if (!_sourcePath.empty()) {
+            Log::Error("texture not loaded: " + (ok ? _sourcePath + ": its size changed" : pending->error));
+            return;
+        }
+        Log::Error("texture " + name + " does not decode: " + (ok ? std::string("its size changed") : pending->error));
+        // Once is enough: the renderer would otherwise try (and log) again every frame.
+        _encoded.reset();
         return;
     }
-    if (!Image::Decode(_encoded, img, err) || img.width != _width || img.height != _height) {
+    if (!_encoded) return;
+    if (!Image::Decode(*_encoded, img, err) || img.width != _width || img.height != _height) {
         Log::Error("texture " + name + " does not decode: " + (err.empty() ? "its size changed" : err));
-        // Once is enough: the renderer would otherwise try (and log) again every frame.
-        _encoded = {};
+        _encoded.reset();
         return;
     }
     _pixels = std::move(img.pixels);
@@ -233,9 +337,9 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     t->name = dot == std::string::npos ? base : base.substr(0, dot);
     t->_sourcePath = path;
     auto pending = std::make_shared<PendingDecode>();
-    PendingDecode* p = pending.get();
-    pending->done = std::async(std::launch::async, [p, path] { return Image::Load(path, p->image, p->error); });
-    t->_file = std::move(pending);
+    auto& workers = Engine::Current().Service<DecodeWorkers>();
+    workers.Post([pending, path] { Finish(*pending, Image::Load(path, pending->image, pending->error)); });
+    t->_decode = std::move(pending);
     t->_decodePending = true;
     return t;
 }
@@ -332,8 +436,9 @@ void Texture::SetPixels(std::vector<uint8_t> pixels) {
     }
     // The encoded picture no longer says what the texture holds.
     _decodePending = false;
-    _encoded = {};
-    _file.reset();
+    _encoded.reset();
+    _decode.reset();
+    _mipLevels.clear();
     _pixels = std::move(pixels);
     Apply();
 }
@@ -341,7 +446,8 @@ void Texture::SetPixels(std::vector<uint8_t> pixels) {
 void Texture::WriteRegion(int x, int y, int w, int h, const uint8_t* data, int rowStride) {
     DecodeIfPending();
     if (_pixels.empty() || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > _width || y + h > _height) return;
-    _encoded = {};
+    _encoded.reset();
+    _mipLevels.clear();
     int bpp = bytesPerPixel();
     for (int r = 0; r < h; ++r)
         std::memcpy(&_pixels[(size_t(y + r) * size_t(_width) + size_t(x)) * size_t(bpp)],
@@ -358,11 +464,11 @@ void Texture::WriteRegion(int x, int y, int w, int h, const uint8_t* data, int r
 }
 
 bool Texture::ReloadPixels() {
-    if (_file) {
+    if (_decode) {
         DecodeNow();
         return !_pixels.empty();
     }
-    if (!_encoded.empty()) {
+    if (_encoded) {
         DecodeNow();
         return !_pixels.empty();
     }
@@ -375,9 +481,10 @@ bool Texture::ReloadPixels() {
 }
 
 void Texture::DropPixelsAfterUpload() {
+    _mipLevels = {};
     if (isReadable || keepPixels) return;
     _decodePending = false;
-    _file.reset();
+    _decode.reset();
     _pixels.clear();
     _pixels.shrink_to_fit();
 }
