@@ -175,9 +175,56 @@ std::shared_ptr<Texture> Texture::FromEncodedBytes(std::span<const uint8_t> byte
     return FromImage(std::move(img), label);
 }
 
+namespace {
+// A grey picture (a mask) is kept in a quarter of the bytes. Colour stays RGBA even without
+// alpha: the software driver stores RGB as four bytes anyway and converts every upload through
+// a copy of its own, which measured higher, not lower, at the peak.
+TextureFormat FormatFor(int channels) {
+    return channels == 1 ? TextureFormat::Gray8 : TextureFormat::RGBA32;
+}
+
+// `channels` bytes a pixel, rows bottom-up.
+bool DecodeAs(std::span<const uint8_t> bytes, int channels, int& w, int& h, std::vector<uint8_t>& pixels,
+              std::string& error) {
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) {
+        error = bytes.empty() ? "no data" : "too large";
+        return false;
+    }
+    int n = 0;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, channels);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        error = why ? why : "not a picture";
+        return false;
+    }
+    const size_t row = size_t(w) * size_t(channels);
+    pixels.resize(row * size_t(h));
+    for (int y = 0; y < h; ++y) std::memcpy(&pixels[size_t(h - 1 - y) * row], data + size_t(y) * row, row);
+    stbi_image_free(data);
+    return true;
+}
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+    if (size < 0) {
+        error = "cannot open " + path;
+        return false;
+    }
+    bytes.resize(size_t(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 // Members in this order: the result is written by the worker before it sets `done`.
 struct PendingDecode {
-    Image image;
+    int width = 0, height = 0, channels = 4;
+    std::vector<uint8_t> pixels;
     std::vector<std::vector<uint8_t>> mips;
     std::string error;
     std::promise<bool> promise;
@@ -233,26 +280,31 @@ private:
 // The chain is built with the decode: a mipmap upload then costs the main thread no more than
 // the picture's own, where glGenerateMipmap under a software driver costs it about as much again.
 void Finish(PendingDecode& p, bool ok) {
-    if (ok) p.mips = BuildMipChain(p.image.pixels.data(), p.image.width, p.image.height);
+    if (ok) p.mips = BuildMipChain(p.pixels.data(), p.width, p.height, p.channels);
     p.promise.set_value(ok);
+}
+
+void DecodeOnWorker(const std::shared_ptr<PendingDecode>& p, std::span<const uint8_t> bytes) {
+    Finish(*p, DecodeAs(bytes, p->channels, p->width, p->height, p->pixels, p->error));
 }
 }  // namespace
 
-std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* rgba, int w, int h) {
+std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* pixels, int w, int h, int channels) {
     std::vector<std::vector<uint8_t>> levels;
-    if (!rgba || w <= 0 || h <= 0) return levels;
-    const uint8_t* src = rgba;
+    if (!pixels || w <= 0 || h <= 0 || channels < 1 || channels > 4) return levels;
+    const uint8_t* src = pixels;
+    const size_t bpp = size_t(channels);
     while (w > 1 || h > 1) {
         const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
-        std::vector<uint8_t> dst(size_t(nw) * size_t(nh) * 4);
+        std::vector<uint8_t> dst(size_t(nw) * size_t(nh) * bpp);
         for (int y = 0; y < nh; ++y) {
-            const uint8_t* r0 = src + size_t(std::min(2 * y, h - 1)) * size_t(w) * 4;
-            const uint8_t* r1 = src + size_t(std::min(2 * y + 1, h - 1)) * size_t(w) * 4;
-            uint8_t* out = &dst[size_t(y) * size_t(nw) * 4];
+            const uint8_t* r0 = src + size_t(std::min(2 * y, h - 1)) * size_t(w) * bpp;
+            const uint8_t* r1 = src + size_t(std::min(2 * y + 1, h - 1)) * size_t(w) * bpp;
+            uint8_t* out = &dst[size_t(y) * size_t(nw) * bpp];
             for (int x = 0; x < nw; ++x) {
-                const size_t a = size_t(std::min(2 * x, w - 1)) * 4, b = size_t(std::min(2 * x + 1, w - 1)) * 4;
-                for (size_t c = 0; c < 4; ++c)
-                    out[size_t(x) * 4 + c] = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+                const size_t a = size_t(std::min(2 * x, w - 1)) * bpp, b = size_t(std::min(2 * x + 1, w - 1)) * bpp;
+                for (size_t c = 0; c < bpp; ++c)
+                    out[size_t(x) * bpp + c] = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
             }
         }
         levels.push_back(std::move(dst));
@@ -273,7 +325,7 @@ std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> 
                    " does not decode: " + (why ? why : "not a picture"));
         return nullptr;
     }
-    std::shared_ptr<Texture> t(new Texture(w, h, TextureFormat::RGBA32, false));
+    std::shared_ptr<Texture> t(new Texture(w, h, FormatFor(n), false));
     t->_encoded = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     t->_decodePending = true;
     t->name = label;
@@ -284,21 +336,20 @@ std::shared_ptr<Texture> Texture::FromEncodedBytesAsync(std::vector<uint8_t> byt
     auto t = FromEncodedBytesDeferred(std::move(bytes), label);
     if (!t) return nullptr;
     auto pending = std::make_shared<PendingDecode>();
-    Engine::Current().Service<DecodeWorkers>().Post([pending, encoded = t->_encoded] {
-        Finish(*pending, Image::Decode(*encoded, pending->image, pending->error));
-    });
+    pending->channels = t->bytesPerPixel();
+    Engine::Current().Service<DecodeWorkers>().Post(
+        [pending, encoded = t->_encoded] { DecodeOnWorker(pending, *encoded); });
     t->_decode = std::move(pending);
     return t;
 }
 
 void Texture::DecodeNow() const {
     _decodePending = false;
-    Image img;
     std::string err;
     if (auto pending = std::move(_decode)) {
         const bool ok = pending->done.get();
-        if (ok && pending->image.width == _width && pending->image.height == _height) {
-            _pixels = std::move(pending->image.pixels);
+        if (ok && pending->width == _width && pending->height == _height) {
+            _pixels = std::move(pending->pixels);
             _mipLevels = std::move(pending->mips);
             return;
         }
@@ -312,12 +363,13 @@ void Texture::DecodeNow() const {
         return;
     }
     if (!_encoded) return;
-    if (!Image::Decode(*_encoded, img, err) || img.width != _width || img.height != _height) {
+    int w = 0, h = 0;
+    if (!DecodeAs(*_encoded, bytesPerPixel(), w, h, _pixels, err) || w != _width || h != _height) {
         Log::Error("texture " + name + " does not decode: " + (err.empty() ? "its size changed" : err));
         _encoded.reset();
+        _pixels.clear();
         return;
     }
-    _pixels = std::move(img.pixels);
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
@@ -333,12 +385,19 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = base.find_last_of('.');
-    std::shared_ptr<Texture> t(new Texture(w, h, TextureFormat::RGBA32, false));
+    std::shared_ptr<Texture> t(new Texture(w, h, FormatFor(n), false));
     t->name = dot == std::string::npos ? base : base.substr(0, dot);
     t->_sourcePath = path;
     auto pending = std::make_shared<PendingDecode>();
-    auto& workers = Engine::Current().Service<DecodeWorkers>();
-    workers.Post([pending, path] { Finish(*pending, Image::Load(path, pending->image, pending->error)); });
+    pending->channels = t->bytesPerPixel();
+    Engine::Current().Service<DecodeWorkers>().Post([pending, path] {
+        std::vector<uint8_t> bytes;
+        if (!ReadAll(path, bytes, pending->error)) return Finish(*pending, false);
+        const bool ok =
+            DecodeAs(bytes, pending->channels, pending->width, pending->height, pending->pixels, pending->error);
+        if (!ok) pending->error = path + ": " + pending->error;
+        Finish(*pending, ok);
+    });
     t->_decode = std::move(pending);
     t->_decodePending = true;
     return t;
@@ -409,7 +468,14 @@ Color32 Texture::GetPixel(int x, int y) const {
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
     size_t i = (size_t(y) * size_t(_width) + size_t(x)) * size_t(bytesPerPixel());
-    if (_format == TextureFormat::Alpha8) return {255, 255, 255, _pixels[i]};
+    switch (_format) {
+        case TextureFormat::Alpha8:
+            return {255, 255, 255, _pixels[i]};
+        case TextureFormat::Gray8:
+            return {_pixels[i], _pixels[i], _pixels[i], 255};
+        case TextureFormat::RGBA32:
+            break;
+    }
     return {_pixels[i], _pixels[i + 1], _pixels[i + 2], _pixels[i + 3]};
 }
 
@@ -473,10 +539,14 @@ bool Texture::ReloadPixels() {
         return !_pixels.empty();
     }
     if (_sourcePath.empty()) return false;
-    Image img;
+    std::vector<uint8_t> bytes;
     std::string err;
-    if (!Image::Load(_sourcePath, img, err) || img.width != _width || img.height != _height) return false;
-    _pixels = std::move(img.pixels);
+    int w = 0, h = 0;
+    if (!ReadAll(_sourcePath, bytes, err) || !DecodeAs(bytes, bytesPerPixel(), w, h, _pixels, err) || w != _width ||
+        h != _height) {
+        _pixels.clear();
+        return false;
+    }
     return true;
 }
 

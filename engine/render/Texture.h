@@ -35,12 +35,13 @@ struct Image {
     bool SavePng(const std::string& path, std::string& error) const;
 };
 
-enum class TextureFormat { RGBA32, Alpha8 };
+// Alpha8 samples as white with that alpha (glyphs); Gray8 as an opaque grey (masks).
+enum class TextureFormat { RGBA32, Alpha8, Gray8 };
 struct PendingDecode;  // a picture being decoded on a worker thread
 
-// The mipmap levels below an RGBA picture of w x h (level 1 first, down to 1 x 1), each the
-// box average of the level above; an odd edge repeats its last row or column.
-std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* rgba, int w, int h);
+// The mipmap levels below a picture of w x h with `channels` bytes a pixel (level 1 first, down
+// to 1 x 1), each the box average of the level above; an odd edge repeats its last row or column.
+std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* pixels, int w, int h, int channels = 4);
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 
@@ -122,5 +123,43 @@ TEST(Texture, MipChainsEndAtOnePixelWhateverTheShape) {
             EXPECT_EQ(std::count(chain[i].begin(), chain[i].end(), uint8_t(90)), std::ptrdiff_t(chain[i].size()))
                 << "a flat picture stays flat, odd edges included";
         }
+    }
+}
+
+TEST(Texture, GreyPicturesKeepOneByteAPixelAndReadTheSame) {
+    struct Case {
+        int channels;
+        TextureFormat format;
+        std::vector<uint8_t> topLeft;
+        Color32 reads;
+    };
+    const Case cases[] = {
+        {1, TextureFormat::Gray8, {77}, Color32(77, 77, 77, 255)},
+        {3, TextureFormat::RGBA32, {10, 20, 30}, Color32(10, 20, 30, 255)},
+        {4, TextureFormat::RGBA32, {10, 20, 30, 40}, Color32(10, 20, 30, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        // 4 x 2, top row first as files store it; all zero but the top-left pixel.
+        std::vector<uint8_t> rows(size_t(4 * 2 * c.channels), 0);
+        std::copy(c.topLeft.begin(), c.topLeft.end(), rows.begin());
+        std::vector<uint8_t> png;
+        stbi_write_png_to_func(
+            [](void* ctx, void* data, int size) {
+                auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+                out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            },
+            &png, 4, 2, c.channels, rows.data(), 4 * c.channels);
+        for (auto make : {&Texture::FromEncodedBytesAsync, &Texture::FromEncodedBytesDeferred}) {
+            auto t = make(png, "channels");
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->format(), c.format);
+            EXPECT_EQ(t->pixels().size(), size_t(4 * 2 * t->bytesPerPixel()));
+            EXPECT_EQ(t->GetPixel(0, 1), c.reads);
+            EXPECT_EQ(t->GetPixel(3, 0).a, c.channels == 4 ? 0 : 255);
+        }
+        auto t = Texture::FromEncodedBytesAsync(png, "channels");
+        ASSERT_FALSE(t->mipLevels().empty());
+        EXPECT_EQ(t->mipLevels()[0].size(), size_t(2 * t->bytesPerPixel()));
     }
 }
