@@ -344,27 +344,34 @@ engine::Routine LoadingPipeline::Run() {
         CrossPlatform::Instance->LoadSuccess();
     else
         Log::Error("CrossPlatform 为空！");
-    bool ok = false;
+    // Every load starts now and the steps below take them in their order: the local bundles
+    // then finish in one pump, instead of one frame (a whole redraw) per step; the order the
+    // steps are shown and fail in stays the same.
     mm.earthMainTexHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthMainTex);
+    mm.earthSecondTexHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthSecondTex);
+    mm.earthMaskMapHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthMaskMap);
+    mm.earthEarthNightHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthNight);
+    mm.saCountryHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saCountry);
+    mm.saCommonHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saCommon);
+    mm.saEarthCommonHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saEarthCommon);
+    mm.saLineHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saLine);
+    mm.sa3DHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::sa3D);
+    bool ok = false;
     co_await WaitTracked(mm.earthMainTexHandle.As<void>(), AssetKeys::EarthMainTex, 1, ok);
     if (!ok) co_return;
     std::shared_ptr<engine::Material> globeMat = mm.earthRenderer ? mm.earthRenderer->sharedMaterial() : nullptr;
     if (globeMat) globeMat->SetTexture("_MainTex", mm.earthMainTexHandle.Result());
 
     // 3. The untracked surface textures.
-    mm.earthSecondTexHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthSecondTex);
     co_await WaitUntracked(mm.earthSecondTexHandle.As<void>());
     if (globeMat) globeMat->SetTexture("_SecondTex", mm.earthSecondTexHandle.Result());
-    mm.earthMaskMapHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthMaskMap);
     co_await WaitUntracked(mm.earthMaskMapHandle.As<void>());
     if (globeMat) globeMat->SetTexture("_MaskMap", mm.earthMaskMapHandle.Result());
-    mm.earthEarthNightHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthNight);
     co_await WaitUntracked(mm.earthEarthNightHandle.As<void>());
     if (auto* night = RendererOf(mm.earthNight); night && night->sharedMaterial())
         night->sharedMaterial()->SetTexture("_BaseMap", mm.earthEarthNightHandle.Result());
 
     // 4, 5. Flags, then the country lists.
-    mm.saCountryHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saCountry);
     co_await WaitTracked(mm.saCountryHandle.As<void>(), AssetKeys::saCountry, 2, ok);
     if (!ok) co_return;
     mm.saCountry = mm.saCountryHandle.Result();
@@ -379,11 +386,9 @@ engine::Routine LoadingPipeline::Run() {
     CreateCountryMarkers(kn);
 
     // 7. Item pictures.
-    mm.saCommonHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saCommon);
     co_await WaitTracked(mm.saCommonHandle.As<void>(), AssetKeys::saCommon, 3, ok);
     if (!ok) co_return;
     mm.saCommon = mm.saCommonHandle.Result();
-    mm.saEarthCommonHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saEarthCommon);
     co_await WaitTracked(mm.saEarthCommonHandle.As<void>(), AssetKeys::saEarthCommon, 4, ok);
     if (!ok) co_return;
     mm.saEarthCommon = mm.saEarthCommonHandle.Result();
@@ -393,14 +398,12 @@ engine::Routine LoadingPipeline::Run() {
     CreateItemMarkers(1, mm.scRoot, 0, sc);
 
     // 10, 11. Route pictures, then the routes.
-    mm.saLineHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saLine);
     co_await WaitTracked(mm.saLineHandle.As<void>(), AssetKeys::saLine, 5, ok);
     if (!ok) co_return;
     mm.saLine = mm.saLineHandle.Result();
     LoadRoutes();
 
     // 12. The 3D list.
-    mm.sa3DHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::sa3D);
     co_await WaitUntracked(mm.sa3DHandle.As<void>());
     mm.sa3D = mm.sa3DHandle.Result();
     if (UIMain* ui = UIMain::Instance) ui->Load3DList(mm._3dRoot);

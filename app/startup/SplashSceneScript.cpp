@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/Shader.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneManager.h"
 
@@ -25,6 +26,14 @@ std::string NowStamp() {
                   tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
     return buf;
 }
+
+// What the globe scene draws with on its first frames. Building a program costs tens of
+// milliseconds under a software rasterizer; the splash is on screen anyway, so they are built
+// behind it rather than in the globe's first frame.
+constexpr std::string_view kGlobeShaders[] = {
+    "Skybox/Panoramic", "Globe", "Globe/Night", "Globe/Overlay",     "Standard",
+    "Sprites/Default",  "Text",  "UI/Default",  "Unlit/Transparent", "Hidden/Outline",
+};
 }  // namespace
 
 void SplashSceneScript::Awake() {
@@ -43,6 +52,8 @@ void SplashSceneScript::Start() {
 Routine SplashSceneScript::StartRoutineBody() {
     Log::Info("启动场景 Start");
     co_await EndOfFrame();
+    // After the splash's first frame, so that it shows before the work starts.
+    Shader::WarmUp(kGlobeShaders);
 }
 
 Routine SplashSceneScript::DelayLoad() {

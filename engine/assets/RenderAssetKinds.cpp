@@ -14,9 +14,10 @@ void RegisterModelAssetKind();
 
 void RegisterRenderAssetKinds() {
     AssetTypes::Register<Texture>("texture", [](const AssetSource& s, std::string& error) -> std::shared_ptr<Texture> {
-        // Decoded at the upload: the catalog holds no RGBA copy of a texture nothing draws yet.
-        auto texture = Texture::FromEncodedBytesDeferred(std::vector<uint8_t>(s.bytes.begin(), s.bytes.end()),
-                                                         std::string(s.name));
+        // The globe's own pictures: decoded on the decode workers while the loading goes on,
+        // for the first frame draws them.
+        auto texture =
+            Texture::FromEncodedBytesAsync(std::vector<uint8_t>(s.bytes.begin(), s.bytes.end()), std::string(s.name));
         if (!texture) {
             error = "the picture does not decode";
             return nullptr;

@@ -552,8 +552,10 @@ private:
             t.Apply();  // whole upload
         }
         BindForUpload(t.gpu.id);
-        const bool alpha = t.format() == TextureFormat::Alpha8;
-        const GLenum internal = alpha ? GL_R8 : GL_RGBA8, format = alpha ? GL_RED : GL_RGBA;
+        const bool alpha = t.format() == TextureFormat::Alpha8, gray = t.format() == TextureFormat::Gray8;
+        const GLenum internal = alpha || gray ? GL_R8 : GL_RGBA8, format = alpha || gray ? GL_RED : GL_RGBA;
+        // Rows of one-byte pixels are packed, not padded to four bytes.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (t.dirtyAll() || t.gpu.uploaded == 0) {
             glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t.width(), t.height(), 0, format, GL_UNSIGNED_BYTE,
                          t.pixels().data());
@@ -567,8 +569,26 @@ private:
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+            } else if (gray) {
+                // A grey picture reads as it did decoded to RGBA: grey in colour, opaque.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
             }
-            if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+            if (mips) {
+                const auto& levels = t.mipLevels();
+                if (!levels.empty()) {
+                    int w = t.width(), h = t.height();
+                    for (size_t i = 0; i < levels.size(); ++i) {
+                        w = std::max(1, w / 2);
+                        h = std::max(1, h / 2);
+                        glTexImage2D(GL_TEXTURE_2D, GLint(i + 1), GLint(internal), w, h, 0, format, GL_UNSIGNED_BYTE,
+                                     levels[i].data());
+                    }
+                } else {
+                    glGenerateMipmap(GL_TEXTURE_2D);
+                }
+            }
         } else if (!t.dirty.empty()) {
             const auto& d = t.dirty;
             glPixelStorei(GL_UNPACK_ROW_LENGTH, t.width());
@@ -648,6 +668,8 @@ private:
                      GL_STATIC_DRAW);
         m.gpu.uploaded = m.version();
     }
+
+    bool Prepare(Shader& shader) override { return GetProgram(shader) != nullptr; }
 
     static GLuint Compile(GLenum type, const std::string& src, const std::string& name) {
         GLuint s = glCreateShader(type);

@@ -53,7 +53,11 @@ const std::vector<Light*>& Light::All() {
 }
 
 void Skybox::Awake() {
-    if (material && !RenderSettings::skybox) RenderSettings::skybox = material;
+    if (!material) return;
+    // The sky is magnified everywhere and sampled at its base level: a mipmap chain would only
+    // cost its build at the upload and a third more memory.
+    if (auto sky = material->mainTexture()) sky->mipmaps = false;
+    if (!RenderSettings::skybox) RenderSettings::skybox = material;
 }
 
 void Skybox::OnDestroy() {

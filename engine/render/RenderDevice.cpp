@@ -1,6 +1,7 @@
 #include "engine/render/RenderDevice.h"
 
 #include "engine/core/Engine.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -49,6 +50,10 @@ RenderDevice::RenderDevice() : _id(g_nextId++) {
 
 RenderDevice::~RenderDevice() {
     if (CurrentDevice* c = FindCurrent(); c && c->device == this) c->device = nullptr;
+}
+
+bool RenderDevice::Prepare(Shader& shader) {
+    return !shader.failed;
 }
 
 RenderDevice* RenderDevice::Current() {

@@ -13,6 +13,7 @@
 namespace engine {
 
 class Material;
+class Shader;
 class Mesh;
 class Texture;
 class RenderTexture;
@@ -96,6 +97,10 @@ public:
 
     // Waits until the GPU has finished every command given so far (measurements).
     virtual void Finish() {}
+
+    // Compiles and links the shader for this context now, so that its first draw does not pay
+    // for it. False when it does not build (the error is logged once, as at a draw).
+    virtual bool Prepare(Shader& shader);
 
     // Bottom-up RGBA of a target (null: the window). False when there are no pixels to read.
     virtual bool ReadPixels(RenderTexture* source, int x, int y, int w, int h, Image& out) = 0;

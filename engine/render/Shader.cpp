@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/RenderDevice.h"
 
 namespace engine {
 namespace {
@@ -225,6 +226,16 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     if (!sh) Log::Error("shader \"" + std::string(name) + "\" not usable: " + err);
     cache.emplace(std::string(name), sh);
     return sh;
+}
+
+int Shader::WarmUp(std::span<const std::string_view> names) {
+    RenderDevice* device = RenderDevice::Current();
+    int ready = 0;
+    for (std::string_view name : names) {
+        std::shared_ptr<Shader> sh = Find(name);
+        if (sh && (!device || device->Prepare(*sh))) ++ready;
+    }
+    return ready;
 }
 
 const ShaderPropertyDefault* Shader::FindDefault(std::string_view property) const {

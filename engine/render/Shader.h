@@ -16,6 +16,7 @@
 // A shader file is read once and cached; the device compiles it once per context.
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     static void SetFolder(std::string folder);
     static const std::string& Folder();
     static void ClearCache();
+    // Reads the named shaders and has the current device build them now (a splash screen's
+    // time), so that a scene drawing with them finds them ready. Returns how many are usable.
+    static int WarmUp(std::span<const std::string_view> names);
     // From text (tests, generated shaders). Null with `error` set on a bad pragma or missing stage.
     static std::shared_ptr<Shader> FromSource(std::string name, std::string_view source, std::string& error);
 

@@ -4,11 +4,16 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -170,6 +175,146 @@ std::shared_ptr<Texture> Texture::FromEncodedBytes(std::span<const uint8_t> byte
     return FromImage(std::move(img), label);
 }
 
+namespace {
+// A grey picture (a mask) is kept in a quarter of the bytes. Colour stays RGBA even without
+// alpha: the software driver stores RGB as four bytes anyway and converts every upload through
+// a copy of its own, which measured higher, not lower, at the peak.
+TextureFormat FormatFor(int channels) {
+    return channels == 1 ? TextureFormat::Gray8 : TextureFormat::RGBA32;
+}
+
+// `channels` bytes a pixel, rows bottom-up.
+bool DecodeAs(std::span<const uint8_t> bytes, int channels, int& w, int& h, std::vector<uint8_t>& pixels,
+              std::string& error) {
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) {
+        error = bytes.empty() ? "no data" : "too large";
+        return false;
+    }
+    int n = 0;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, channels);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        error = why ? why : "not a picture";
+        return false;
+    }
+    const size_t row = size_t(w) * size_t(channels);
+    pixels.resize(row * size_t(h));
+    for (int y = 0; y < h; ++y) std::memcpy(&pixels[size_t(h - 1 - y) * row], data + size_t(y) * row, row);
+    stbi_image_free(data);
+    return true;
+}
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+    if (size < 0) {
+        error = "cannot open " + path;
+        return false;
+    }
+    bytes.resize(size_t(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+// Members in this order: the result is written by the worker before it sets `done`.
+struct PendingDecode {
+    int width = 0, height = 0, channels = 4;
+    std::vector<uint8_t> pixels;
+    std::vector<std::vector<uint8_t>> mips;
+    std::string error;
+    std::promise<bool> promise;
+    std::future<bool> done = promise.get_future();
+};
+
+namespace {
+// A few threads that decode pictures. Owned by the engine: its end runs what is queued and
+// joins them, so no decode outlives the engine and every waiting texture gets its answer.
+class DecodeWorkers {
+public:
+    DecodeWorkers() {
+        const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
+        for (unsigned i = 0; i < n; ++i) _threads.emplace_back([this] { Work(); });
+    }
+    ~DecodeWorkers() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        for (auto& t : _threads) t.join();
+    }
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+        }
+        _wake.notify_one();
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (_jobs.empty()) return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _jobs;
+    std::vector<std::thread> _threads;
+    bool _stopping = false;
+};
+
+// The chain is built with the decode: a mipmap upload then costs the main thread no more than
+// the picture's own, where glGenerateMipmap under a software driver costs it about as much again.
+void Finish(PendingDecode& p, bool ok) {
+    if (ok) p.mips = BuildMipChain(p.pixels.data(), p.width, p.height, p.channels);
+    p.promise.set_value(ok);
+}
+
+void DecodeOnWorker(const std::shared_ptr<PendingDecode>& p, std::span<const uint8_t> bytes) {
+    Finish(*p, DecodeAs(bytes, p->channels, p->width, p->height, p->pixels, p->error));
+}
+}  // namespace
+
+std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* pixels, int w, int h, int channels) {
+    std::vector<std::vector<uint8_t>> levels;
+    if (!pixels || w <= 0 || h <= 0 || channels < 1 || channels > 4) return levels;
+    const uint8_t* src = pixels;
+    const size_t bpp = size_t(channels);
+    while (w > 1 || h > 1) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        std::vector<uint8_t> dst(size_t(nw) * size_t(nh) * bpp);
+        for (int y = 0; y < nh; ++y) {
+            const uint8_t* r0 = src + size_t(std::min(2 * y, h - 1)) * size_t(w) * bpp;
+            const uint8_t* r1 = src + size_t(std::min(2 * y + 1, h - 1)) * size_t(w) * bpp;
+            uint8_t* out = &dst[size_t(y) * size_t(nw) * bpp];
+            for (int x = 0; x < nw; ++x) {
+                const size_t a = size_t(std::min(2 * x, w - 1)) * bpp, b = size_t(std::min(2 * x + 1, w - 1)) * bpp;
+                for (size_t c = 0; c < bpp; ++c)
+                    out[size_t(x) * bpp + c] = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+            }
+        }
+        levels.push_back(std::move(dst));
+        src = levels.back().data();
+        w = nw;
+        h = nh;
+    }
+    return levels;
+}
+
 std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> bytes, const std::string& label) {
     int w = 0, h = 0, n = 0;
     const bool ok = !bytes.empty() && bytes.size() <= size_t(INT32_MAX) &&
@@ -180,40 +325,51 @@ std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> 
                    " does not decode: " + (why ? why : "not a picture"));
         return nullptr;
     }
-    std::shared_ptr<Texture> t(new Texture(w, h, TextureFormat::RGBA32, false));
-    t->_encoded = std::move(bytes);
+    std::shared_ptr<Texture> t(new Texture(w, h, FormatFor(n), false));
+    t->_encoded = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     t->_decodePending = true;
     t->name = label;
     return t;
 }
 
-// Members in this order: the future goes first and waits for the worker, which writes the others.
-struct PendingDecode {
-    Image image;
-    std::string error;
-    std::future<bool> done;
-};
+std::shared_ptr<Texture> Texture::FromEncodedBytesAsync(std::vector<uint8_t> bytes, const std::string& label) {
+    auto t = FromEncodedBytesDeferred(std::move(bytes), label);
+    if (!t) return nullptr;
+    auto pending = std::make_shared<PendingDecode>();
+    pending->channels = t->bytesPerPixel();
+    Engine::Current().Service<DecodeWorkers>().Post(
+        [pending, encoded = t->_encoded] { DecodeOnWorker(pending, *encoded); });
+    t->_decode = std::move(pending);
+    return t;
+}
 
 void Texture::DecodeNow() const {
     _decodePending = false;
-    Image img;
     std::string err;
-    if (auto file = std::move(_file)) {
-        if (!file->done.get() || file->image.width != _width || file->image.height != _height) {
-            Log::Error("texture not loaded: " +
-                       (file->error.empty() ? _sourcePath + ": its size changed" : file->error));
+    if (auto pending = std::move(_decode)) {
+        const bool ok = pending->done.get();
+        if (ok && pending->width == _width && pending->height == _height) {
+            _pixels = std::move(pending->pixels);
+            _mipLevels = std::move(pending->mips);
             return;
         }
-        _pixels = std::move(file->image.pixels);
-        return;
-    }
-    if (!Image::Decode(_encoded, img, err) || img.width != _width || img.height != _height) {
-        Log::Error("texture " + name + " does not decode: " + (err.empty() ? "its size changed" : err));
+        if (!_sourcePath.empty()) {
+            Log::Error("texture not loaded: " + (ok ? _sourcePath + ": its size changed" : pending->error));
+            return;
+        }
+        Log::Error("texture " + name + " does not decode: " + (ok ? std::string("its size changed") : pending->error));
         // Once is enough: the renderer would otherwise try (and log) again every frame.
-        _encoded = {};
+        _encoded.reset();
         return;
     }
-    _pixels = std::move(img.pixels);
+    if (!_encoded) return;
+    int w = 0, h = 0;
+    if (!DecodeAs(*_encoded, bytesPerPixel(), w, h, _pixels, err) || w != _width || h != _height) {
+        Log::Error("texture " + name + " does not decode: " + (err.empty() ? "its size changed" : err));
+        _encoded.reset();
+        _pixels.clear();
+        return;
+    }
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
@@ -229,13 +385,20 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = base.find_last_of('.');
-    std::shared_ptr<Texture> t(new Texture(w, h, TextureFormat::RGBA32, false));
+    std::shared_ptr<Texture> t(new Texture(w, h, FormatFor(n), false));
     t->name = dot == std::string::npos ? base : base.substr(0, dot);
     t->_sourcePath = path;
     auto pending = std::make_shared<PendingDecode>();
-    PendingDecode* p = pending.get();
-    pending->done = std::async(std::launch::async, [p, path] { return Image::Load(path, p->image, p->error); });
-    t->_file = std::move(pending);
+    pending->channels = t->bytesPerPixel();
+    Engine::Current().Service<DecodeWorkers>().Post([pending, path] {
+        std::vector<uint8_t> bytes;
+        if (!ReadAll(path, bytes, pending->error)) return Finish(*pending, false);
+        const bool ok =
+            DecodeAs(bytes, pending->channels, pending->width, pending->height, pending->pixels, pending->error);
+        if (!ok) pending->error = path + ": " + pending->error;
+        Finish(*pending, ok);
+    });
+    t->_decode = std::move(pending);
     t->_decodePending = true;
     return t;
 }
@@ -305,7 +468,14 @@ Color32 Texture::GetPixel(int x, int y) const {
     x = std::clamp(x, 0, _width - 1);
     y = std::clamp(y, 0, _height - 1);
     size_t i = (size_t(y) * size_t(_width) + size_t(x)) * size_t(bytesPerPixel());
-    if (_format == TextureFormat::Alpha8) return {255, 255, 255, _pixels[i]};
+    switch (_format) {
+        case TextureFormat::Alpha8:
+            return {255, 255, 255, _pixels[i]};
+        case TextureFormat::Gray8:
+            return {_pixels[i], _pixels[i], _pixels[i], 255};
+        case TextureFormat::RGBA32:
+            break;
+    }
     return {_pixels[i], _pixels[i + 1], _pixels[i + 2], _pixels[i + 3]};
 }
 
@@ -332,8 +502,9 @@ void Texture::SetPixels(std::vector<uint8_t> pixels) {
     }
     // The encoded picture no longer says what the texture holds.
     _decodePending = false;
-    _encoded = {};
-    _file.reset();
+    _encoded.reset();
+    _decode.reset();
+    _mipLevels.clear();
     _pixels = std::move(pixels);
     Apply();
 }
@@ -341,7 +512,8 @@ void Texture::SetPixels(std::vector<uint8_t> pixels) {
 void Texture::WriteRegion(int x, int y, int w, int h, const uint8_t* data, int rowStride) {
     DecodeIfPending();
     if (_pixels.empty() || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > _width || y + h > _height) return;
-    _encoded = {};
+    _encoded.reset();
+    _mipLevels.clear();
     int bpp = bytesPerPixel();
     for (int r = 0; r < h; ++r)
         std::memcpy(&_pixels[(size_t(y + r) * size_t(_width) + size_t(x)) * size_t(bpp)],
@@ -358,26 +530,31 @@ void Texture::WriteRegion(int x, int y, int w, int h, const uint8_t* data, int r
 }
 
 bool Texture::ReloadPixels() {
-    if (_file) {
+    if (_decode) {
         DecodeNow();
         return !_pixels.empty();
     }
-    if (!_encoded.empty()) {
+    if (_encoded) {
         DecodeNow();
         return !_pixels.empty();
     }
     if (_sourcePath.empty()) return false;
-    Image img;
+    std::vector<uint8_t> bytes;
     std::string err;
-    if (!Image::Load(_sourcePath, img, err) || img.width != _width || img.height != _height) return false;
-    _pixels = std::move(img.pixels);
+    int w = 0, h = 0;
+    if (!ReadAll(_sourcePath, bytes, err) || !DecodeAs(bytes, bytesPerPixel(), w, h, _pixels, err) || w != _width ||
+        h != _height) {
+        _pixels.clear();
+        return false;
+    }
     return true;
 }
 
 void Texture::DropPixelsAfterUpload() {
+    _mipLevels = {};
     if (isReadable || keepPixels) return;
     _decodePending = false;
-    _file.reset();
+    _decode.reset();
     _pixels.clear();
     _pixels.shrink_to_fit();
 }

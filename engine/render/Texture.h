@@ -35,8 +35,13 @@ struct Image {
     bool SavePng(const std::string& path, std::string& error) const;
 };
 
-enum class TextureFormat { RGBA32, Alpha8 };
-struct PendingDecode;  // a picture file being decoded on a worker thread
+// Alpha8 samples as white with that alpha (glyphs); Gray8 as an opaque grey (masks).
+enum class TextureFormat { RGBA32, Alpha8, Gray8 };
+struct PendingDecode;  // a picture being decoded on a worker thread
+
+// The mipmap levels below a picture of w x h with `channels` bytes a pixel (level 1 first, down
+// to 1 x 1), each the box average of the level above; an odd edge repeats its last row or column.
+std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* pixels, int w, int h, int channels = 4);
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp };
 
@@ -54,8 +59,12 @@ public:
     // never cost their RGBA size, and a drawn one holds its pixels only until the upload. The
     // header is checked here; null, with an error line, when it is not a picture.
     static std::shared_ptr<Texture> FromEncodedBytesDeferred(std::vector<uint8_t> bytes, const std::string& label = {});
-    // Reads the header here and decodes the file on a worker thread, so that the pictures a
-    // scene names decode side by side while it loads; the first read or upload waits for it.
+    // Checks the header here and decodes the picture, with its mipmap chain, on the engine's
+    // decode workers at once, so that the pictures a scene loads for its first frame decode side
+    // by side and off the main thread; the first read or upload takes the result (waiting for
+    // it if it is not done). The encoded picture is kept for a later context.
+    static std::shared_ptr<Texture> FromEncodedBytesAsync(std::vector<uint8_t> bytes, const std::string& label = {});
+    // The same for a picture file.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
     static std::shared_ptr<Texture> FromImage(Image image, std::string name = {});
     // A path relative to the packaged data folder (or absolute), decoded once and shared
@@ -85,6 +94,12 @@ public:
     const std::vector<uint8_t>& pixels() const {
         DecodeIfPending();
         return _pixels;
+    }
+    // Levels 1 and down, built with the decode (empty for pixels set in code): uploaded with
+    // the picture, so that the device does not build them on the main thread.
+    const std::vector<std::vector<uint8_t>>& mipLevels() const {
+        DecodeIfPending();
+        return _mipLevels;
     }
     // Opaque black when the pixels are gone; Alpha8 reads as white with that alpha.
     Color32 GetPixel(int x, int y) const;
@@ -134,12 +149,14 @@ private:
 
     int _width, _height;
     TextureFormat _format;
-    // Filled on demand (from `_file` or `_encoded`) while `_decodePending`; reads see the
+    // Filled on demand (from `_decode` or `_encoded`) while `_decodePending`; reads see the
     // decoded picture.
     mutable std::vector<uint8_t> _pixels;
+    mutable std::vector<std::vector<uint8_t>> _mipLevels;
     mutable bool _decodePending = false;
-    mutable std::vector<uint8_t> _encoded;         // emptied when it turns out not to decode
-    mutable std::shared_ptr<PendingDecode> _file;  // while a FromFile decode runs
+    // Shared with the worker that decodes it; emptied when it turns out not to decode.
+    mutable std::shared_ptr<const std::vector<uint8_t>> _encoded;
+    mutable std::shared_ptr<PendingDecode> _decode;  // while a worker decodes
     std::string _sourcePath;
     uint32_t _version = 1;
     bool _dirtyAll = true;

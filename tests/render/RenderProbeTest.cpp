@@ -1,5 +1,6 @@
 // Offscreen GL drawing, checked by probing pixels at known screen points.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -484,4 +485,55 @@ TEST_F(RenderProbe, TheCheckSceneDrawsEveryPart) {
     Color32 s = At(img, f);
     EXPECT_GT(s.b, 150);
     EXPECT_LT(s.r, 80);
+}
+
+namespace {
+// PNG bytes of a w x h picture with `channels` bytes a pixel, top row first.
+std::vector<uint8_t> Png(int w, int h, int channels, const std::vector<uint8_t>& rows) {
+    std::vector<uint8_t> png;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &png, w, h, channels, rows.data(), w * channels);
+    return png;
+}
+}  // namespace
+
+// Pictures decoded on the workers: a grey one kept at one byte a pixel draws grey and opaque,
+// and a red and blue checkerboard drawn far smaller than it is shows the average of the mip
+// levels the workers built (a missing or wrong chain draws black, or red or blue).
+TEST_F(RenderProbe, WorkerDecodedPicturesDrawGreyAndMinifiedAsTheyShould) {
+    Camera* cam = MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor, Color(0, 1, 0, 1));
+    auto quad = [&](const char* name, std::shared_ptr<Texture> t, Vector3 at, float size) {
+        auto* r = tw.world().CreateObject(name)->AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Builtin("quad");
+        auto m = std::make_shared<Material>("Unlit/Texture");
+        m->SetMainTexture(std::move(t));
+        r->SetSharedMaterial(m);
+        r->transform().localPosition = at;
+        r->transform().localScale = Vector3(size, size, 1);
+    };
+    auto grey = Texture::FromEncodedBytesAsync(Png(8, 8, 1, std::vector<uint8_t>(64, 200)), "grey");
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->format(), TextureFormat::Gray8);
+    quad("grey", grey, Vector3(-3, 0, 0), 3);
+
+    std::vector<uint8_t> checker(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &checker[size_t(y * 64 + x) * 4];
+            const bool red = (x + y) % 2 == 0;
+            p[0] = red ? 255 : 0;
+            p[2] = red ? 0 : 255;
+            p[3] = 255;
+        }
+    auto small = Texture::FromEncodedBytesAsync(Png(64, 64, 4, checker), "checker");
+    ASSERT_TRUE(small);
+    quad("checker", small, Vector3(3, 0, 0), 0.5f);
+
+    Image screen = Draw();
+    EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(Vector3(-3, 0, 0))), Color32(200, 200, 200)));
+    EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(Vector3(3, 0, 0))), Color32(128, 0, 128), 24));
 }

@@ -22,6 +22,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/testing/TestWorld.h"
 #include "tests/support/SceneLookups.h"
 
@@ -118,6 +119,54 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
             EXPECT_NEAR(c.g, p.colour.g, 40) << c;
             EXPECT_NEAR(c.b, p.colour.b, 40) << c;
         }
+        tw.world().DestroyAllRoots();
+    }
+    HostBridge::Install(nullptr);
+}
+
+// The player's own start, splash first: every program the globe scene draws with is built
+// behind the splash, so that none is compiled in the globe's frames up to the markers shown.
+TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
+    if (!Gl().hasGL()) GTEST_SKIP() << "no GL ES 3 context could be created here";
+    Gl().MakeCurrent();
+    RegisterAppComponents();
+    HostBridge::Install(std::make_shared<RecordingHostBridge>());
+    {
+        TestWorld tw;
+        globe_test::RecordSceneLookups lookups;
+        Screen::width = kW;
+        Screen::height = kH;
+        Assets::SetCacheFolder(fs::path(GLOBE_TEST_BINARY_DIR) / "globe-render-test-cache");
+        Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+        ASSERT_TRUE(Assets::Initialize(fs::path(GLOBE_SCENE_CATALOGS) / "globe" / "local" / "catalog.json"));
+        auto pipeline = RenderPipeline::Create(Gl());
+        ASSERT_TRUE(pipeline->isGL());
+        RenderPipeline::Install(tw.world());
+        InstallWebPump(tw.world());
+        ASSERT_TRUE(tw.LoadScene("Splash")) << tw.log().Joined();
+        bool globe = false;
+        SceneManager::AddSceneLoadedListener([&](const std::string& name) { globe = globe || name == "Earth1.1"; });
+        // The device counts per frame: a frame's count is read after it, and the frame the
+        // globe scene is loaded at the end of is still the splash's.
+        int behindSplash = 0, inGlobe = 0;
+        auto step = [&] {
+            const bool before = globe;
+            tw.Step();
+            (before ? inGlobe : behindSplash) += pipeline->device().stats.programBuilds;
+        };
+        for (int i = 0; i < 30 && !globe; ++i) step();
+        ASSERT_TRUE(globe);
+        EXPECT_GT(behindSplash, 0);
+        MainManager* mm = MainManager::Instance;
+        ASSERT_NE(mm, nullptr);
+        for (int i = 0; i < 3000 && !mm->loadDone && !mm->loadFailed; ++i) {
+            step();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(mm->loadDone) << tw.log().Joined();
+        for (int i = 0; i < 10; ++i) step();
+        ASSERT_NE(mm->FindCountry("zhongguo"), nullptr);
+        EXPECT_EQ(inGlobe, 0) << "a program the splash's list misses was built in the globe's frames";
         tw.world().DestroyAllRoots();
     }
     HostBridge::Install(nullptr);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
@@ -63,4 +66,100 @@ TEST(Texture, DeferredDecodeKnowsItsSizeAtOnceAndItsPixelsWhenFirstRead) {
     EXPECT_EQ(Texture::FromEncodedBytesDeferred({1, 2, 3, 4, 5}, "junk-deferred.png"), nullptr)
         << "a header that is no picture is refused at once";
     EXPECT_TRUE(log.ContainsError("junk-deferred.png"));
+}
+
+TEST(Texture, AsyncDecodeBringsThePictureAndItsMipChainFromTheWorkers) {
+    // Left half red, right half blue, top row brighter: each level is the box average above.
+    Image img(4, 2, Color32(200, 0, 0));
+    for (int x = 2; x < 4; ++x)
+        for (int y = 0; y < 2; ++y) img.SetPixel(x, y, Color32(0, 0, 200, 100));
+    img.SetPixel(0, 1, Color32(204, 0, 0));
+    std::vector<uint8_t> png = img.EncodePng();
+
+    auto t = Texture::FromEncodedBytesAsync(png, "async");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width(), 4);
+    EXPECT_EQ(t->GetPixel(3, 1), Color32(0, 0, 200, 100));
+    const auto& levels = t->mipLevels();
+    ASSERT_EQ(levels.size(), 2u) << "2x1, then 1x1";
+    ASSERT_EQ(levels[0].size(), 2u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(levels[0].begin(), levels[0].begin() + 4), (std::vector<uint8_t>{201, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(levels[0].begin() + 4, levels[0].end()), (std::vector<uint8_t>{0, 0, 200, 100}));
+    EXPECT_EQ(levels[1], (std::vector<uint8_t>{101, 0, 100, 178}));
+    t->DropPixelsAfterUpload();
+    EXPECT_TRUE(t->mipLevels().empty()) << "the chain goes with the upload";
+    EXPECT_TRUE(t->ReloadPixels());
+    EXPECT_EQ(t->GetPixel(0, 1), Color32(204, 0, 0));
+
+    // A good header over a body that does not decode fails on the worker, and says so once.
+    std::vector<uint8_t> cut(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
+    LogCapture log;
+    auto broken = Texture::FromEncodedBytesAsync(cut, "cut.png");
+    ASSERT_TRUE(broken);
+    EXPECT_FALSE(broken->ReloadPixels());
+    EXPECT_EQ(broken->GetPixel(0, 0), Color32(0, 0, 0, 255));
+    EXPECT_TRUE(log.ContainsError("cut.png"));
+}
+
+TEST(Texture, MipChainsEndAtOnePixelWhateverTheShape) {
+    struct Case {
+        int w, h;
+        std::vector<std::pair<int, int>> levels;
+    };
+    const Case cases[] = {
+        {1, 1, {}},
+        {2, 2, {{1, 1}}},
+        {5, 3, {{2, 1}, {1, 1}}},
+        {8, 1, {{4, 1}, {2, 1}, {1, 1}}},
+        {1, 4, {{1, 2}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::vector<uint8_t> grey(size_t(c.w) * size_t(c.h) * 4, 90);
+        auto chain = BuildMipChain(grey.data(), c.w, c.h);
+        ASSERT_EQ(chain.size(), c.levels.size());
+        for (size_t i = 0; i < chain.size(); ++i) {
+            EXPECT_EQ(chain[i].size(), size_t(c.levels[i].first) * size_t(c.levels[i].second) * 4);
+            EXPECT_EQ(std::count(chain[i].begin(), chain[i].end(), uint8_t(90)), std::ptrdiff_t(chain[i].size()))
+                << "a flat picture stays flat, odd edges included";
+        }
+    }
+}
+
+TEST(Texture, GreyPicturesKeepOneByteAPixelAndReadTheSame) {
+    struct Case {
+        int channels;
+        TextureFormat format;
+        std::vector<uint8_t> topLeft;
+        Color32 reads;
+    };
+    const Case cases[] = {
+        {1, TextureFormat::Gray8, {77}, Color32(77, 77, 77, 255)},
+        {3, TextureFormat::RGBA32, {10, 20, 30}, Color32(10, 20, 30, 255)},
+        {4, TextureFormat::RGBA32, {10, 20, 30, 40}, Color32(10, 20, 30, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        // 4 x 2, top row first as files store it; all zero but the top-left pixel.
+        std::vector<uint8_t> rows(size_t(4 * 2 * c.channels), 0);
+        std::copy(c.topLeft.begin(), c.topLeft.end(), rows.begin());
+        std::vector<uint8_t> png;
+        stbi_write_png_to_func(
+            [](void* ctx, void* data, int size) {
+                auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+                out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            },
+            &png, 4, 2, c.channels, rows.data(), 4 * c.channels);
+        for (auto make : {&Texture::FromEncodedBytesAsync, &Texture::FromEncodedBytesDeferred}) {
+            auto t = make(png, "channels");
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->format(), c.format);
+            EXPECT_EQ(t->pixels().size(), size_t(4 * 2 * t->bytesPerPixel()));
+            EXPECT_EQ(t->GetPixel(0, 1), c.reads);
+            EXPECT_EQ(t->GetPixel(3, 0).a, c.channels == 4 ? 0 : 255);
+        }
+        auto t = Texture::FromEncodedBytesAsync(png, "channels");
+        ASSERT_FALSE(t->mipLevels().empty());
+        EXPECT_EQ(t->mipLevels()[0].size(), size_t(2 * t->bytesPerPixel()));
+    }
 }
