@@ -107,7 +107,7 @@ done
 
 # median CORES PROG MODE KEY: the median of KEY over the counted runs, or "-".
 median() {
-  grep "^cores=$1 prog=$2 mode=$3 run=[0-9]" "$raw" | grep -o " $4=[0-9.]*" | cut -d= -f2 | sort -g |
+  grep "^cores=$1 prog=$2 mode=$3 run=[0-9]" "$raw" | grep -o " $4=[-0-9.]*" | cut -d= -f2 | sort -g |
     awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2fx", a / b }'; }
