@@ -54,7 +54,7 @@ struct Options {
     int clickX = 1150, clickY = 620;  // empty space right of the globe, below any panel (from top)
     int dragX = -1, dragY = -1;       // the globe's centre on the screen (default: the screen's)
     std::string swapLog;
-    std::string shot;  // write the ready grab here (PPM) to check the detection by eye
+    std::string shot;  // the ready grab (PPM), and .still.ppm, .drag.ppm after those, to check by eye
     std::vector<char*> argv;
 };
 
@@ -398,6 +398,7 @@ int main(int argc, char** argv) {
         XFlush(d);
     });
     const double dragCores = (TreeCpu(pid) - c0) / Seconds(t0, Clock::now());
+    if (!o.shot.empty() && TakeGrab(d, g)) WritePpm(g, o.shot + ".drag.ppm");
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
     const long hwm = HwmKb(pid);
