@@ -262,6 +262,21 @@ bool RunTourStage(long frame, const std::string& dir) {
     return true;
 }
 
+// With GLOBE_SWAP_LOG=FILE every swap appends its steady-clock time (ns) to FILE: the
+// side-by-side measurement in bench/user reads frame times from it.
+void LogSwap() {
+    static FILE* f = [] {
+        const char* path = std::getenv("GLOBE_SWAP_LOG");
+        return path ? std::fopen(path, "w") : nullptr;
+    }();
+    if (!f) return;
+    std::fprintf(f, "%lld\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count()));
+    std::fflush(f);
+}
+
 int Run(int argc, char** argv) {
     Options opt;
     // The view's settings flags (--config, --content-base, --size, ...) are taken out first.
@@ -333,7 +348,10 @@ int Run(int argc, char** argv) {
             idled = 0;
             last = now;
             world.Frame(dt);
-            if (pipeline->lastFrameDrawn()) gfx->SwapBuffers();
+            if (pipeline->lastFrameDrawn()) {
+                gfx->SwapBuffers();
+                LogSwap();
+            }
 
             // Sleep until the next input or the next routine or timer that is due.
             double wake = world.routines().SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);

@@ -1,17 +1,20 @@
-// The globe scene end to end, on packaged content, offscreen at 1280 x 720:
-//   StartToFirstMarkerFrame  the desktop player from exec to the end of the loading pipeline
-//                            (every country, knowledge and scenic marker exists; the frame
-//                            that follows draws them), read from the player's own log line
-//   SpinningFrame/glow:1     one frame of the loaded scene while the globe turns by itself
+// In-process micro-benchmarks of the globe scene, on packaged content, offscreen at 1280 x 720.
+// They are not what a person meets: the view in a window from exec to the first screen that
+// shows the globe with its markers, its paced frames, its CPU when still and while dragged and
+// its peak memory are measured by bench/user/measure.sh, side by side with a raw GL ES floor and
+// with a peer globe. These isolate parts of it:
+//   SpinningFrame/glow:1     one frame of the loaded scene while the globe turns by itself, run
+//                            unpaced in this process (no window, no UI swap)
 //   SpinningFrame/glow:0     the same with the outline glow feature switched off: the difference
 //                            is what the globe's glow costs
 // The frame cases also report the last frame's draw calls, batches and triangles, and the
 // thread CPU (ms) of the frame's step (update plus GL submission) and of the read-back.
-//   StartAgainstSilentService  the same start with a content service that never answers, as a
-//                            ratio to the start on packaged content: the configuration deadline
-//                            is what the child waits for
+//   StartAgainstSilentService  the headless player from exec to the end of its loading pipeline
+//                            (its "加载完成" log line) with a content service that never answers,
+//                            as a ratio to the same start on packaged content: the configuration
+//                            deadline is what the child waits for
 // Each reports the peak resident memory (getrusage) as a counter: of the player processes for
-// the two starts, of this process for the frames. Run: bench_globe [--benchmark_repetitions=N]
+// the starts, of this process for the frames. Run: bench_globe [--benchmark_repetitions=N]
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -47,9 +50,10 @@ using namespace engine;
 
 namespace {
 
-// Runs the player until it logs the end of the loading pipeline; seconds since exec, and the
-// child's peak resident memory in MB once it has been stopped. `extra` goes on its command line.
-bool PlayerToLoaded(double& seconds, double& peakMb, std::vector<std::string> extra = {"--fast"}) {
+// Runs the headless player until it logs the end of the loading pipeline; seconds since exec,
+// and the child's peak resident memory in MB once it has been stopped. `extra` goes on its
+// command line.
+bool PlayerToLoaded(double& seconds, double& peakMb, std::vector<std::string> extra) {
     std::vector<std::string> args = {GLOBE_PLAYER, "--headless", "--scene", "Earth1.1", "--frames", "20000"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
@@ -85,20 +89,6 @@ bool PlayerToLoaded(double& seconds, double& peakMb, std::vector<std::string> ex
     peakMb = double(ru.ru_maxrss) / 1024.0;
     return loaded;
 }
-
-void StartToFirstMarkerFrame(benchmark::State& state) {
-    double peak = 0;
-    for (auto _ : state) {
-        double s = 0;
-        if (!PlayerToLoaded(s, peak)) {
-            state.SkipWithError("the player did not finish loading");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
-    state.counters["peak_rss_MB"] = peak;
-}
-BENCHMARK(StartToFirstMarkerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A port that takes connections into its backlog and never reads or answers them: the content
 // service at its worst.
