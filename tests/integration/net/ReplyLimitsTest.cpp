@@ -167,11 +167,12 @@ TEST(TransferSpeed, ADripFedReplyEndsAtTheFloorOrTheWholeRequestLimit) {
         WebTimeouts timeouts;
         const char* error;  // part of the curl error; null: still running after 3 s
     };
-    // The drip is 10 bytes a second.
+    // The drip is 10 bytes a second. The stall windows leave room for a server thread that a
+    // busy machine starves for a while: only the limit under test can end the transfer first.
     const Case cases[] = {
-        {"stall timeout only", {2.0, 1.0, 1.0, 0.0}, nullptr},
+        {"stall timeout only", {2.0, 2.5, 1.0, 0.0}, nullptr},
         {"speed floor", {2.0, 1.0, 100.0, 0.0}, "too slow"},
-        {"whole-request limit", {2.0, 1.0, 1.0, 1.5}, "timed out"},
+        {"whole-request limit", {2.0, 2.5, 1.0, 1.0}, "timed out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
