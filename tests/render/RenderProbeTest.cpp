@@ -16,22 +16,15 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Renderer.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/OffscreenGl.h"
 
 using namespace engine;
 
 namespace {
 constexpr int kW = 320, kH = 240;
 
-// One offscreen context for the whole run: creating one costs more than most tests.
 GraphicsContext& Gl() {
-    static std::unique_ptr<GraphicsContext> ctx = [] {
-        GraphicsOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.headless = true;
-        return GraphicsContext::Create(o);
-    }();
-    return *ctx;
+    return globe_test::OffscreenGl(kW, kH);
 }
 
 // The band colours of data/textures/render_check_globe.png (north half; the south is half as bright).

@@ -41,6 +41,7 @@
 #include "engine/ui/UIRenderer.h"
 #include "tests/engine/assets/AssetTestServer.h"
 #include "tests/support/Interaction.h"
+#include "tests/support/OffscreenGl.h"
 #include "tests/support/SceneLookups.h"
 
 using namespace engine;
@@ -53,14 +54,7 @@ const Color32 kFrame{14, 42, 82, 255};
 const Color32 kAccent{255, 119, 50, 255};
 
 GraphicsContext& Gl() {
-    static std::unique_ptr<GraphicsContext> ctx = [] {
-        GraphicsOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.headless = true;
-        return GraphicsContext::Create(o);
-    }();
-    return *ctx;
+    return globe_test::OffscreenGl(kW, kH);
 }
 
 bool Near(Color32 a, Color32 b, int tolerance) {

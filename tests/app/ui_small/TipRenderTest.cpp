@@ -22,6 +22,7 @@
 #include "engine/render/Texture.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/ui/UIRenderer.h"
+#include "tests/support/OffscreenGl.h"
 #include "tests/support/SceneLookups.h"
 
 using namespace engine;
@@ -31,14 +32,7 @@ namespace {
 constexpr int kW = 640, kH = 360;
 
 GraphicsContext& Gl() {
-    static std::unique_ptr<GraphicsContext> ctx = [] {
-        GraphicsOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.headless = true;
-        return GraphicsContext::Create(o);
-    }();
-    return *ctx;
+    return globe_test::OffscreenGl(kW, kH);
 }
 
 TEST(TipRender, ATipIsADarkCardWithLightTextNearTheTopAndLeavesNothingBehind) {

@@ -17,6 +17,7 @@
 #include "engine/ui/UIComponents.h"
 #include "engine/ui/UIRenderer.h"
 #include "tests/support/Interaction.h"
+#include "tests/support/OffscreenGl.h"
 
 using namespace engine;
 
@@ -24,14 +25,7 @@ namespace {
 constexpr int kW = 640, kH = 360;
 
 GraphicsContext& Gl() {
-    static std::unique_ptr<GraphicsContext> ctx = [] {
-        GraphicsOptions o;
-        o.width = 1920;
-        o.height = 1080;
-        o.headless = true;
-        return GraphicsContext::Create(o);
-    }();
-    return *ctx;
+    return globe_test::OffscreenGl(1920, 1080);
 }
 
 ::testing::AssertionResult Near(Color32 got, Color32 want, int tol = 24) {
