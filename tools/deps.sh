@@ -37,6 +37,10 @@ globe_install_missing() {
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# ccache keys on paths relative to the checkout, so a fresh clone in another folder still finds
+# what an earlier build compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+
 globe_jobs() {
   local n
   n=$(nproc 2>/dev/null || echo 2)
