@@ -34,9 +34,12 @@ shuffled_run() {
   fi
 }
 export -f shuffled_run
-# The same sanitizer settings as the ci test preset gives ctest.
+# The sanitizer settings the ci test preset gives ctest, but without the leak check at exit:
+# ctest has already checked every case for leaks in a process of its own, and these runs look
+# for cases that lean on each other. (The leak checker's tracer can also crash on the GL
+# driver's threads at exit, which would fail a run whose every case passed.)
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+export ASAN_OPTIONS="detect_leaks=0:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 gtest_binaries=$(ctest --preset ci -N -V | sed -n 's/^[0-9]*: Test command: \([^ ]*\) .*--gtest_filter=.*/\1/p' | sort -u)
 if [ -z "$gtest_binaries" ]; then
