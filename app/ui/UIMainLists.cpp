@@ -70,6 +70,13 @@ engine::UIImage* ImageAt(SceneObject* root, const char* path) {
     return o ? o->GetComponent<engine::UIImage>() : nullptr;
 }
 
+// The item's picture, shown and clipped to its frame ("Image") by a mask that draws nothing.
+void ShowFramedPicture(SceneObject* item, std::shared_ptr<engine::Sprite> sprite) {
+    item->FindChild("Image/Image")->SetActive(true);
+    item->FindChild("Image")->AddComponent<engine::Mask>()->showMaskGraphic = false;
+    if (engine::UIImage* pic = ImageAt(item, "Image/Image")) pic->SetSprite(std::move(sprite));
+}
+
 void ScrollToTop(SceneObject* panel) {
     SceneObject* view = panel ? panel->FindChild("Scroll View") : nullptr;
     if (auto* sr = view ? view->GetComponent<engine::ScrollRect>() : nullptr) sr->SetNormalizedPosition({1, 1});
@@ -163,11 +170,7 @@ void UIMain::LoadCountryLargeList() {
 
 void UIMain::AddACountry(const Entities::CountryList& c, SceneObject* go) {
     SetTextAt(go, "name", c.name.value_or(""));
-    SceneObject* frame = go->FindChild("Image");
-    go->FindChild("Image/Image")->SetActive(true);
-    frame->AddComponent<engine::Mask>()->showMaskGraphic = false;
-    if (engine::UIImage* pic = ImageAt(go, "Image/Image"); pic && mm)
-        pic->SetSprite(mm->GetCountrySprite(BaseName(c.earthShowImg.value_or(""))));
+    ShowFramedPicture(go, mm ? mm->GetCountrySprite(BaseName(c.earthShowImg.value_or(""))) : nullptr);
     auto* button = go->GetComponent<engine::Button>();
     if (!button) return;
     engine::Ref<SceneObject> self = go;
@@ -232,11 +235,7 @@ void UIMain::LoadCommonLargeList(const Entities::Content& c) {
 
 void UIMain::AddAItem(const Entities::AllData& d, SceneObject* go) {
     SetTextAt(go, "name", EarthExtention::ToOmitString(d.name.value_or(""), 7));
-    SceneObject* frame = go->FindChild("Image");
-    go->FindChild("Image/Image")->SetActive(true);
-    frame->AddComponent<engine::Mask>()->showMaskGraphic = false;
-    if (engine::UIImage* pic = ImageAt(go, "Image/Image"); pic && mm)
-        pic->SetSprite(mm->GetCommonSprite(BaseName(d.coverImg.value_or(""))));
+    ShowFramedPicture(go, mm ? mm->GetCommonSprite(BaseName(d.coverImg.value_or(""))) : nullptr);
     go->FindChild("ri360")->SetActive(d.modelUrl && !d.modelUrl->empty());
     auto* button = go->GetComponent<engine::Button>();
     if (!button) return;
