@@ -37,7 +37,14 @@
     X(LogCanvas)                \
     X(GetClickBtn)              \
     X(Country_Title)            \
-    X(LookAtCam)
+    X(LookAtCam)                \
+    X(EarthClick)               \
+    X(AutoRing)                 \
+    X(EarthControl)             \
+    X(RotateSkybox)             \
+    X(ClickRayCastHitControl)   \
+    X(UI3D)                     \
+    X(UI3DAni)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
 GLOBE_APP_COMPONENTS(GLOBE_DECLARE)

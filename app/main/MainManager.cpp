@@ -12,6 +12,7 @@
 #include "app/main/LoadingPipeline.h"
 #include "app/main/ViewSettings.h"
 #include "app/startup/CrossPlatform.h"
+#include "app/ui/UI3D.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -292,7 +293,7 @@ void MainManager::ReleaseHandle() {
     if (aAManager) aAManager->ReleaseHandle();
 }
 
-GLOBE_COMPONENT(MainManager, FIELD(aAManager), FIELD(earthWebRequest), FIELD(audioManager), FIELD(goMoon),
+GLOBE_COMPONENT(MainManager, FIELD(aAManager), FIELD(earthWebRequest), FIELD(audioManager), FIELD(uI3D), FIELD(goMoon),
                 FIELD(modelParent), FIELD(spriteTemplate), FIELD(spriteCountryTemplate), FIELD(spriteGifTemplate),
                 FIELD(postProcessing), FIELD(hightFactor), FIELD(hightOffset), FIELD(spritesScale),
                 FIELD(spritesCountryScale), FIELD(scaleMin), FIELD(scaleMax), FIELD(earth1), FIELD(earth2),

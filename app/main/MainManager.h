@@ -16,6 +16,7 @@
 #include "app/audio/AudioManager.h"
 #include "app/content/EarthWebRequest.h"
 #include "app/content/Entities.h"
+#include "app/ui/UI3D.h"
 #include "engine/assets/Handle.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -44,6 +45,7 @@ public:
     engine::Ref<AAManager> aAManager;
     engine::Ref<EarthWebRequest> earthWebRequest;
     engine::Ref<AudioManager> audioManager;
+    engine::Ref<UI3D> uI3D;  // the 3D mode panel
 
     // The five documents, each written once per run: by the service, or by its fallback text.
     Entities::Root knRoot;  // knowledge document with the countries
