@@ -44,7 +44,8 @@
     X(RotateSkybox)             \
     X(ClickRayCastHitControl)   \
     X(UI3D)                     \
-    X(UI3DAni)
+    X(UI3DAni)                  \
+    X(EarthLine)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
 GLOBE_APP_COMPONENTS(GLOBE_DECLARE)

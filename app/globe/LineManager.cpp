@@ -1,5 +1,6 @@
 #include "app/globe/LineManager.h"
 
+#include "app/globe/EarthLine.h"
 #include "app/globe/EarthPoints.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -33,6 +34,13 @@ void LineManager::AddLine(const engine::SceneObject& goLine) {
     if (!copy) return;
     copy->name = goLine.name;
     _lines.emplace_back(copy);
+}
+
+bool LineManager::IsLineAni() const {
+    for (const auto& line : _lines)
+        if (line)
+            if (EarthLine* e = line->GetComponent<EarthLine>(); e && !e->AllLineEnd()) return true;
+    return false;
 }
 
 void LineManager::StopLine() {

@@ -34,6 +34,7 @@ public:
 
     // The route animation on the globe (LineManagerStandIn.cpp until it lands).
     void PlayLine(int32_t id, const std::string& lineName);
+    // True while a route object's EarthLine is still drawing.
     bool IsLineAni() const;
     void HideAllLine();
 

@@ -8,12 +8,6 @@ void LineManager::PlayLine(int32_t id, const std::string& lineName) {
     Log::Info("LineManager.PlayLine (stand-in): " + std::to_string(id) + " " + lineName);
 }
 
-// No route animation runs yet, so nothing ever waits for one to end.
-bool LineManager::IsLineAni() const {
-    Log::Info("LineManager.IsLineAni (stand-in): no route animation");
-    return false;
-}
-
 void LineManager::HideAllLine() {
     Log::Info("LineManager.HideAllLine (stand-in)");
 }

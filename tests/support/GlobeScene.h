@@ -22,10 +22,10 @@
 #include "app/startup/HostBridge.h"
 #include "app/ui/UIMain.h"
 #include "engine/assets/Assets.h"
-#include "engine/render/Camera.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebClient.h"
 #include "engine/platform/Paths.h"
+#include "engine/render/Camera.h"
 #include "engine/testing/TestWorld.h"
 #include "tests/support/SceneLookups.h"
 
@@ -78,7 +78,8 @@ public:
         // Pictures decode on worker threads: give them a moment between frames.
         if (!StepUntil([&] { return mm->loadDone || mm->loadFailed; }))
             return ::testing::AssertionFailure() << "the loading pipeline did not end";
-        if (!mm->loadDone) return ::testing::AssertionFailure() << "the loading pipeline failed\n" << tw->log().Joined();
+        if (!mm->loadDone)
+            return ::testing::AssertionFailure() << "the loading pipeline failed\n" << tw->log().Joined();
         ui = UIMain::Instance;
         if (!ui) return ::testing::AssertionFailure() << "no UIMain in the scene";
         return ::testing::AssertionSuccess();
