@@ -93,7 +93,9 @@ std::shared_ptr<engine::Texture> MainManager::CaptureCamera(engine::Camera& came
         return nullptr;
     }
     // The target is exactly the rectangle's size, so the rectangle's pixels are the whole target.
-    auto target = std::make_shared<engine::RenderTexture>(w, h, false);
+    // It has a depth buffer: the sky is drawn behind the globe by depth, and without one it
+    // covers the globe's surface.
+    auto target = std::make_shared<engine::RenderTexture>(w, h, true);
     std::shared_ptr<engine::RenderTexture> previous = camera.targetTexture;
     camera.targetTexture = target;
     camera.Render();

@@ -300,7 +300,7 @@ TOOL_GAP = 16
 TOOL_X = 232
 TOOL_Y = 32
 TOOL_H = TOOL + 8 + 32  # icon, gap, label
-TOOLS = [("btnBack", "退出@2x", "返回"), ("btnLocation", "定位@2x", "我的位置"), ("btnQuiz", "答题@2x", "答题"),
+TOOLS = [("btnBack", "退出@2x", "退出"), ("btnLocation", "定位@2x", "我的位置"), ("btnQuiz", "答题@2x", "答题"),
          ("btnSetting", "设置@2x", "设置")]
 
 
@@ -327,12 +327,16 @@ def setting_row(y, icon, label, switch):
     ]
 
 
+# Right of the category menu's handle (x 200..296 at the menu's middle), above the toolbar.
+SETTING_X = 320
+
+
 def panel_setting():
-    # Opens above the toolbar's settings button. The see-through backdrop takes a tap beside
+    # Opens above the toolbar. The see-through backdrop takes a tap beside
     # the card and closes the panel; the card itself is not a button, so taps on it stay there.
     return obj("panelSetting", [full()], [
         obj("backdrop", [full(), {"type": "Image", "color": "#061A3340"}, {"type": "Button"}]),
-        obj("bg", [rect((0, 0), (0, 0), (TOOL_X, TOOL_Y + TOOL_H + TOOL_GAP), (512, 368), (0, 0)), rounded(FRAME, 32)],
+        obj("bg", [rect((0, 0), (0, 0), (SETTING_X, TOOL_Y + TOOL_H + TOOL_GAP), (512, 368), (0, 0)), rounded(FRAME, 32)],
             [obj("title", [top_left(32, 24, 240, 96), text("设置", 44)]),
              icon_button("btnClose", top_right(24, 24, 96, 96), "关闭@2x")]
             + setting_row(136, "背景音乐@2x", "背景音乐", "btnBgm")
