@@ -1,9 +1,10 @@
 // The main controller's services to the toolbar and the rest of the view: the device position,
 // a camera snapshot, and the small operations that hand a request on to its owner.
+#include <stb/stb_image_write.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <stb/stb_image_write.h>
 #include <string>
 #include <system_error>
 #include <vector>

@@ -132,12 +132,19 @@ void UIMain::OnLocationClick() {
 // ---- markers of the current category ----
 
 void UIMain::ShowBtnShowEarthImg(bool show) {
-    if (SceneObject* b = ListPart("bg/btnShowEarthImg")) b->SetActive(show);
+    SceneObject* b = ListPart("bg/btnShowEarthImg");
+    if (!b) return;
+    b->SetActive(show);
+    // A topic switch shows every marker again: the handle must not come back saying hidden.
+    if (show) SetBtnShowEarthImgSprite();
 }
 
 void UIMain::SetBtnShowEarthImgSprite() {
-    const bool shown = !mm || mm->GetEarthSpritesEnabled(curIndex1, curIndex2);
-    if (SceneObject* b = ListPart("bg/btnShowEarthImg")) SetSprite(b->FindChild("Image"), GetUISprite(shown ? "打开@2x" : "隐藏@2x"));
+    // Without a category nothing of it can be hidden.
+    const bool category = (curIndex1 == 0 || curIndex1 == 1) && curIndex2 >= 0;
+    const bool shown = !mm || !category || mm->GetEarthSpritesEnabled(curIndex1, curIndex2);
+    if (SceneObject* b = ListPart("bg/btnShowEarthImg"))
+        SetSprite(b->FindChild("Image"), GetUISprite(shown ? "打开@2x" : "隐藏@2x"));
 }
 
 void UIMain::btnShowEarthImgClick() {

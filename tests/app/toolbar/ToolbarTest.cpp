@@ -49,12 +49,11 @@ class SwitchService {
 public:
     SwitchService(int isOpenAcoustics, int isOpenBackgroundSound) {
         const std::string reply = R"({"state":200,"message":"ok","content":{"isOpenAcoustics":)" +
-                                  std::to_string(isOpenAcoustics) +
-                                  R"(,"isOpenBackgroundSound":)" + std::to_string(isOpenBackgroundSound) + "}}";
-        _server.Post("/testqvrfour/explore/getEarthAcoustics",
-                     [reply](const httplib::Request&, httplib::Response& res) {
-                         res.set_content(reply, "application/json");
-                     });
+                                  std::to_string(isOpenAcoustics) + R"(,"isOpenBackgroundSound":)" +
+                                  std::to_string(isOpenBackgroundSound) + "}}";
+        _server.Post(
+            "/testqvrfour/explore/getEarthAcoustics",
+            [reply](const httplib::Request&, httplib::Response& res) { res.set_content(reply, "application/json"); });
         _server.Post("/testqvrfour/explore/saveEarthAcoustics",
                      [this](const httplib::Request& req, httplib::Response& res) {
                          std::lock_guard lock(_mutex);
@@ -209,13 +208,13 @@ struct WatchingHost : HostBridge {
         int n = 0;
         for (auto* h : {&mm->txt3DHandle, &mm->txtKNHandle, &mm->txtSCHandle, &mm->txtMoonHandle, &mm->txtLineHandle})
             n += h->IsValid();
-        for (auto* h : {&mm->saCountryHandle, &mm->saCommonHandle, &mm->saEarthCommonHandle, &mm->saLineHandle,
-                        &mm->sa3DHandle})
+        for (auto* h :
+             {&mm->saCountryHandle, &mm->saCommonHandle, &mm->saEarthCommonHandle, &mm->saLineHandle, &mm->sa3DHandle})
             n += h->IsValid();
         for (auto& h : mm->saHandles) n += h.IsValid();
         for (auto& h : mm->goHandles) n += h.IsValid();
-        for (auto* h : {&mm->earthMainTexHandle, &mm->earthSecondTexHandle, &mm->earthMaskMapHandle,
-                        &mm->earthEarthNightHandle})
+        for (auto* h :
+             {&mm->earthMainTexHandle, &mm->earthSecondTexHandle, &mm->earthMaskMapHandle, &mm->earthEarthNightHandle})
             n += h->IsValid();
         return n;
     }
@@ -298,12 +297,17 @@ TEST_F(Toolbar, EveryAnswerOfTheLocationServiceEndsInItsLineAndTheTipOrTheFlight
         {"refused", [] { return std::make_unique<FailingLocationProvider>(); }, 0,
          "Unable to determine device location", false},
         {"fix at longitude 0",
-         [] { return std::make_unique<FixedLocationProvider>(LocationInfo{51.5, 0, 0, 0, 0}); }, 0,
-         "Location: 51.5 0 ", false},
+         [] {
+             return std::make_unique<FixedLocationProvider>(LocationInfo{51.5, 0, 0, 0, 0});
+         },
+         0, "Location: 51.5 0 ", false},
         {"fix at 0, 0", [] { return std::make_unique<FixedLocationProvider>(LocationInfo{}); }, 0, "Location: 0 0 ",
          false},
-        {"fix", [] { return std::make_unique<FixedLocationProvider>(LocationInfo{-33.9, 151.2, 0, 0, 0}); }, 0,
-         "Location: -33.9 151.2 ", true},
+        {"fix",
+         [] {
+             return std::make_unique<FixedLocationProvider>(LocationInfo{-33.9, 151.2, 0, 0, 0});
+         },
+         0, "Location: -33.9 151.2 ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,9 +379,14 @@ TEST_F(Toolbar, TheMarkersSwitchHidesAndShowsTheCategoryAndIsIdleWithoutOne) {
     };
     ui->curIndex2 = -1;
     idle("no category");
+    ui->curIndex2 = 0;
+    ASSERT_TRUE(Tap("panelList/bg/btnShowEarthImg"));
+    ASSERT_EQ(MarkerButton(), "隐藏@2x");
+    // A topic switch shows every marker again, and the switch says so when it comes back.
     ASSERT_TRUE(Tap("btnMenuTopic"));
     ASSERT_TRUE(Tap("panelTopic/bg/btnLine"));
     g.Frames(30);
+    EXPECT_EQ(MarkerButton(), "打开@2x");
     idle("routes");
 
     // Back on scenery the list slides away, and the switch with it.
