@@ -97,8 +97,10 @@ void Usage() {
         "  --category-base URL category service base address\n"
         "  --audio-base URL   audio storage address (http:// or file://)\n"
         "  --catalog-base URL remote asset catalog address\n"
-        "The file also sets \"connectTimeout\" and \"stallTimeout\" (seconds) and \"location\"\n"
-        "({\"latitude\", \"longitude\"}, the position this desktop reports).\n"
+        "  --location LAT,LNG the position this desktop reports, in degrees (e.g. 39.9,116.4);\n"
+        "                     \"location\" ({\"latitude\", \"longitude\"}) in the file. Without\n"
+        "                     one the my-location button says no position was found\n"
+        "The file also sets \"connectTimeout\" and \"stallTimeout\" (seconds).\n"
         "With no content service set or reachable, the view runs from its packaged content.");
 }
 

@@ -19,6 +19,7 @@
 #include "app/ui/UI3D.h"
 #include "engine/assets/Handle.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Effects.h"
@@ -28,6 +29,7 @@
 #include "engine/tween/Tween.h"
 
 namespace engine {
+class Camera;
 class Material;
 class MeshRenderer;
 class Sprite;
@@ -208,6 +210,35 @@ public:
     // Releases every handle the scene holds, then the asset loader's own. Runs once, when the
     // user leaves for the host; the handles stay (released) in their fields.
     void ReleaseHandle();
+
+    // ---- services of the main controller (MainManagerServices.cpp) ----
+    // Longitude, then latitude, in degrees.
+    using LocationCallback = std::function<void(float lng, float lat)>;
+    // The device's position, as a routine of this object (StartRoutine it): the location
+    // service gets up to 10 s to initialise; `onSuccess` runs only with a real fix. A timeout,
+    // a failed service or a fix at exactly 0 each end in the tip that no position was found.
+    engine::Routine GetLocation(LocationCallback onSuccess);
+    // Draws `camera` once into a target the size of `rect`, keeps its pixels as an opaque RGB
+    // texture and writes them to "Screenshot.png" in the writable data folder. Null (logged)
+    // without GL or when the rectangle is empty.
+    std::shared_ptr<engine::Texture> CaptureCamera(engine::Camera& camera, engine::Rect rect);
+    // The asset loader's country overlay texture and texture loads.
+    std::shared_ptr<engine::Texture> GetCountryBlockTex(const std::string& name);
+    std::shared_ptr<engine::Texture> GetTex(const std::string& name);
+    void GetTex(const std::string& name, AAManager::TextureCallback success, int num);
+    // A clip from the asset catalog by key.
+    void GetAudioClipAA(const std::string& s, AAManager::ClipCallback onSuccess, std::function<void()> onFailed = {},
+                        float delay = 0);
+    // The main UI's second-level menu, topic and entry.
+    void ResetMenu2();
+    void SetCurIndex(int32_t idx1, int32_t idx2);
+    int32_t GetCurIndex(int32_t index) const;
+    // The globe turns about its axis by itself until the next touch.
+    void EarthContinuousMove(bool b);
+    void ShowEarthLight(bool show);
+    // The globe's outline glow.
+    void ShowHighlight(bool show);
+    void ShowMyLog(const std::string& s);
 
 private:
     engine::Routine StartRoutineOfScene();

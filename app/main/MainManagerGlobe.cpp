@@ -145,7 +145,9 @@ void MainManager::AudioRequest() {
         if (!self || !self->audioManager) return;
         AudioManager& am = *self->audioManager;
         am.SetSwitchesFromService(isOpenAcoustics, isOpenBackgroundSound);
-        // The main UI has no detail view with music of its own yet, so the scene music follows.
-        am.FollowBgmSwitch(true);
+        UIMain* ui = UIMain::Instance;
+        if (ui) ui->InitSetting();
+        // An open detail has music of its own: that is the one the switch acts on then.
+        am.FollowBgmSwitch(!ui || !ui->isDetailOn());
     });
 }

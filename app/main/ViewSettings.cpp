@@ -26,7 +26,7 @@ struct PendingFlags {
 
 constexpr engine::CommandLineFlag kFlags[] = {
     {"--config"},       {"--content-base"}, {"--category-base"},     {"--audio-base"},
-    {"--catalog-base"}, {"--size"},         {"--fullscreen", false},
+    {"--catalog-base"}, {"--size"},         {"--fullscreen", false}, {"--location"},
 };
 
 struct AddressSetting {
@@ -56,6 +56,24 @@ bool ParseSize(const std::string& v, int& w, int& h) {
     if (a.empty() || b.empty() || *e1 || *e2 || !WindowSide(double(lw)) || !WindowSide(double(lh))) return false;
     w = int(lw);
     h = int(lh);
+    return true;
+}
+
+bool ValidPosition(double lat, double lng) {
+    return lat >= -90 && lat <= 90 && lng >= -180 && lng <= 180;
+}
+
+// "LAT,LNG" in decimal degrees, latitude first as people write a position.
+bool ParseLocation(const std::string& v, double& lat, double& lng) {
+    size_t comma = v.find(',');
+    if (comma == std::string::npos) return false;
+    std::string a = v.substr(0, comma), b = v.substr(comma + 1);
+    char* e1 = nullptr;
+    char* e2 = nullptr;
+    double la = std::strtod(a.c_str(), &e1), lo = std::strtod(b.c_str(), &e2);
+    if (a.empty() || b.empty() || *e1 || *e2 || !ValidPosition(la, lo)) return false;
+    lat = la;
+    lng = lo;
     return true;
 }
 
@@ -115,8 +133,8 @@ void ReadMembers(const Json& doc, ViewSettings& c) {
         } else if (key == "location") {
             const Json* lat = v.Get("latitude");
             const Json* lng = v.Get("longitude");
-            if (v.IsObject() && lat && lng && lat->IsNumber() && lng->IsNumber() && lat->AsNumber() >= -90 &&
-                lat->AsNumber() <= 90 && lng->AsNumber() >= -180 && lng->AsNumber() <= 180) {
+            if (v.IsObject() && lat && lng && lat->IsNumber() && lng->IsNumber() &&
+                ValidPosition(lat->AsNumber(), lng->AsNumber())) {
                 c.hasLocation = true;
                 c.latitude = lat->AsNumber();
                 c.longitude = lng->AsNumber();
@@ -171,6 +189,16 @@ bool ViewSettings::TakeArgs(int& argc, char** argv, std::string& error) {
             return false;
         }
     }
+    if (auto it = found.find("--location"); it != found.end()) {
+        double lat = 0, lng = 0;
+        if (!ParseLocation(it->second, lat, lng)) {
+            error =
+                "--location takes LAT,LNG in degrees, latitude in [-90, 90] and longitude in [-180, 180], "
+                "e.g. 39.9,116.4: " +
+                it->second;
+            return false;
+        }
+    }
     engine::Engine::Current().Service<PendingFlags>().values = std::move(found);
     return true;
 }
@@ -210,6 +238,8 @@ void ViewSettings::LoadCurrent() {
         if (const std::string* v = flag(a.flag)) c.*(a.field) = *v;
     if (const std::string* size = flag("--size")) ParseSize(*size, c.windowWidth, c.windowHeight);
     if (flag("--fullscreen")) c.fullScreen = true;
+    if (const std::string* location = flag("--location"))
+        c.hasLocation = ParseLocation(*location, c.latitude, c.longitude) || c.hasLocation;
     if (c.audioBase.empty()) {
         auto packaged = engine::Paths::Packaged("audioAndlrc");
         if (std::filesystem::is_directory(packaged, ec))

@@ -17,7 +17,8 @@
 //     "window": { "width": 1280, "height": 720 }, "fullScreen": false
 //   }
 // and overridden by the player's flags --content-base, --category-base, --audio-base,
-// --catalog-base (each "--flag URL" or "--flag=URL"), --size WxH and --fullscreen.
+// --catalog-base (each "--flag URL" or "--flag=URL"), --size WxH, --fullscreen and
+// --location LAT,LNG.
 //
 // Lifetime: one ViewSettings per Engine (Current()), defaults until LoadCurrent or a test
 // fills it, so every test case starts from the defaults.
@@ -56,7 +57,7 @@ struct ViewSettings {
     // order) so that the player's own parser sees only its flags; they are kept for
     // LoadCurrent. False with `error` on a flag without a value, an address that is not http,
     // https or file, or a size that is not WIDTHxHEIGHT. The flags of an earlier call are
-    // forgotten.
+    // forgotten. A --location that is not LAT,LNG within the globe's ranges is refused too.
     static bool TakeArgs(int& argc, char** argv, std::string& error);
     // Fills Current(): the file (--config, else DefaultFile(), which may be absent), then the
     // flags over it; with no audio address, the packaged "audioAndlrc" folder when there is

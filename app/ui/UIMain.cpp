@@ -145,6 +145,17 @@ void UIMain::BindControls() {
         OnClick(large, "bg/btnClose", [this] { LargePanelClose(); });
     }
     OnClick(popDetail.get(), "btnIcon", [this] { btnIconClick(); });
+    OnClick(list, "bg/btnShowEarthImg", [this] { btnShowEarthImgClick(); });
+    SceneObject* toolbar = gameObject()->FindChild("toolbar");
+    OnClick(toolbar, "btnBack", [this] { btnBackClick(); });
+    OnClick(toolbar, "btnLocation", [this] { btnLocationClick(); });
+    OnClick(toolbar, "btnQuiz", [this] { btnQuizClick(); });
+    OnClick(toolbar, "btnSetting", [this] { btnSettingClick(); });
+    SceneObject* setting = panelSetting.get();
+    OnClick(setting, "bg/btnBgm", [this] { btnBgmClick(); });
+    OnClick(setting, "bg/btnSound", [this] { btnSoundClick(); });
+    OnClick(setting, "bg/btnClose", [this] { btnSettingCloseClick(); });
+    OnClick(setting, "backdrop", [this] { btnSettingCloseClick(); });
     if (panelCommon) {
         SceneObject* field = panelCommon->FindChild("InputField");
         if (auto* input = field ? field->GetComponent<engine::InputField>() : nullptr)
@@ -244,7 +255,9 @@ void UIMain::ShowPanelList(bool b, std::function<void()> onComplete, float d) {
     SceneObject* bg = ListPart("bg");
     auto* rt = bg ? engine::RectTransform::Of(bg) : nullptr;
     if (!rt) return;
-    bgTweener = engine::DOAnchorPosX(rt, b ? kShown : kHidden, d).OnComplete([fn = std::move(onComplete)] {
+    if (b) ShowBtnShowEarthImg(true);
+    bgTweener = engine::DOAnchorPosX(rt, b ? kShown : kHidden, d).OnComplete([this, b, fn = std::move(onComplete)] {
+        if (!b) ShowBtnShowEarthImg(false);
         if (fn) fn();
     });
 }

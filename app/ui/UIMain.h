@@ -8,7 +8,7 @@
 // looked up by name below them is part of the contract with that file.
 //
 // The frame and topics live in UIMain.cpp, the lists in UIMainLists.cpp, the detail view and
-// its playback in UIMainDetail.cpp.
+// its playback in UIMainDetail.cpp, the toolbar and the settings panel in UIMainToolbar.cpp.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -213,11 +213,30 @@ public:
     void Add3DItem(const Entities::_3D::Content& d, engine::SceneObject* go);
     engine::Color Get3DbgColor();
 
-    // ---- settings (UIMainSettingStandIn.cpp until the toolbar lands) ----
-    // The stored sound switches onto the audio manager and the settings icons.
+    // ---- toolbar and settings (UIMainToolbar.cpp) ----
+    // The stored sound switches onto the audio manager and the settings panel's switches.
     void InitSetting();
-    // The marker-visibility button's sprite for the current category.
+    // The marker-visibility button's picture for the current category.
     void SetBtnShowEarthImgSprite();
+    void PlayClickSound();
+    // The two switches: toggled, stored, sent to the content service; no click of their own.
+    void btnBgmClick();
+    void btnSoundClick();
+    // Releases every loaded asset, then hands the child back to the host.
+    void btnBackClick();
+    // Flies to the device's position and marks it; not while a route is drawing.
+    void btnLocationClick();
+    // Only the flight, without the route check and the marker.
+    void OnLocationClick();
+    // Hides or shows the current category's markers on the globe.
+    void btnShowEarthImgClick();
+    void btnQuizClick();
+    // The settings panel: the toolbar's button opens and closes it; its close button and a
+    // tap beside it close it.
+    void btnSettingClick();
+    void btnSettingCloseClick();
+    // The marker-visibility handle rides on the side list's edge: shown while the list is out.
+    void ShowBtnShowEarthImg(bool show);
 
 private:
     // Wires the scene's controls to the handlers above, by path.

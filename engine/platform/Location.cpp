@@ -31,6 +31,10 @@ void FixedLocationProvider::Start(LocationService& service) {
     service.Report(info);
 }
 
+void FailingLocationProvider::Start(LocationService& service) {
+    service.Fail(_reason);
+}
+
 LocationService::~LocationService() {
     if (_provider && (_status == LocationStatus::Initializing || _status == LocationStatus::Running)) _provider->Stop();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -44,6 +45,23 @@ public:
 
 private:
     std::optional<LocationInfo> _position;
+};
+
+// A receiver that never gets a fix: the service stays initialising until it is stopped, as
+// on a phone indoors or with the permission dialog left open.
+class NeverReadyLocationProvider : public LocationProvider {
+public:
+    void Start(LocationService&) override {}
+};
+
+// A receiver that refuses at once, as when the user denied the permission.
+class FailingLocationProvider : public LocationProvider {
+public:
+    explicit FailingLocationProvider(std::string reason = "location permission denied") : _reason(std::move(reason)) {}
+    void Start(LocationService& service) override;
+
+private:
+    std::string _reason;
 };
 
 class LocationService {

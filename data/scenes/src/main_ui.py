@@ -232,7 +232,8 @@ def panel_list():
             # Drawer handles on the panel's outer edge.
             icon_button("btnHidePanelList", rect((0, 0.5), (0, 0.5), (0, 88), (96, 160), (1, 0.5)), "收起@2x",
                         bg=FRAME, radius=32, pad=20, active=False),
-            # The markers' switch; the toolbar decides when it shows.
+            # The markers' switch: shown while the list is out (it would sit on the list's
+            # opener at the screen edge otherwise).
             icon_button("btnShowEarthImg", rect((0, 0.5), (0, 0.5), (0, -88), (96, 144), (1, 0.5)), "打开@2x",
                         bg=FRAME, radius=32, pad=20, active=False),
         ]),
@@ -288,6 +289,59 @@ def panel_topic():
     # The backdrop closes the chooser; a press on it also reaches the category button under it.
     return obj("panelTopic", [full(), {"type": "Image", "color": "#061A3366"}, {"type": "EventTrigger"}], [
         obj("bg", [top_left(32, 160, 528, 24 + 3 * 136), rounded(FRAME, 36)], buttons)], active=False)
+
+
+# ---- the toolbar and the settings panel ---------------------------------------------------
+
+# Bottom-left, clear of the category menu (x 0..200, down to 48 px above the bottom edge), the
+# mini player and the route's end button (bottom centre) and the side list (right third).
+TOOL = 96
+TOOL_GAP = 16
+TOOL_X = 232
+TOOL_Y = 32
+TOOL_H = TOOL + 8 + 32  # icon, gap, label
+TOOLS = [("btnBack", "退出@2x", "退出"), ("btnLocation", "定位@2x", "我的位置"), ("btnQuiz", "答题@2x", "答题"),
+         ("btnSetting", "设置@2x", "设置")]
+
+
+def toolbar():
+    buttons = []
+    for i, (name, sprite, label) in enumerate(TOOLS):
+        # The whole column, icon and label, is the target.
+        buttons.append(obj(name, [rect((0, 0), (0, 0), (i * (TOOL + TOOL_GAP), 0), (TOOL, TOOL_H), (0, 0)),
+                                  {"type": "Image", "color": "#FFFFFF00"}, {"type": "Button"}], [
+            obj("Image", [rect((0.5, 1), (0.5, 1), (0, 0), (TOOL, TOOL), (0.5, 1)), image(sprite, raycast=False)]),
+            obj("Text (LBL)", [rect((0.5, 0), (0.5, 0), (0, 0), (TOOL + TOOL_GAP, 32), (0.5, 0)),
+                               text(label, 24, WHITE, "MiddleCenter")]),
+        ]))
+    width = len(TOOLS) * TOOL + (len(TOOLS) - 1) * TOOL_GAP
+    return obj("toolbar", [rect((0, 0), (0, 0), (TOOL_X, TOOL_Y), (width, TOOL_H), (0, 0))], buttons)
+
+
+def setting_row(y, icon, label, switch):
+    return [
+        obj(switch + "Icon", [top_left(32, y + 12, 72, 72), image(icon, raycast=False)]),
+        obj(switch + "Label", [top_left(120, y, 200, 96), text(label, 36)]),
+        # The switch picture is the button; 144 x 96 keeps the 128 x 72 picture a full target.
+        obj(switch, [top_right(32, y, 144, 96), image("开@2x"), {"type": "Button"}]),
+    ]
+
+
+# Right of the category menu's handle (x 200..296 at the menu's middle), above the toolbar.
+SETTING_X = 320
+
+
+def panel_setting():
+    # Opens above the toolbar. The see-through backdrop takes a tap beside
+    # the card and closes the panel; the card itself is not a button, so taps on it stay there.
+    return obj("panelSetting", [full()], [
+        obj("backdrop", [full(), {"type": "Image", "color": "#061A3340"}, {"type": "Button"}]),
+        obj("bg", [rect((0, 0), (0, 0), (SETTING_X, TOOL_Y + TOOL_H + TOOL_GAP), (512, 368), (0, 0)), rounded(FRAME, 32)],
+            [obj("title", [top_left(32, 24, 240, 96), text("设置", 44)]),
+             icon_button("btnClose", top_right(24, 24, 96, 96), "关闭@2x")]
+            + setting_row(136, "背景音乐@2x", "背景音乐", "btnBgm")
+            + setting_row(248, "音效@2x", "按键音效", "btnSound")),
+    ], active=False)
 
 
 # ---- the large lists, the top card, the mini player and the rest ---------------------------
@@ -378,11 +432,13 @@ def main_ui():
         obj("txtLinePrompt", [rect((0.5, 1), (0.5, 1), (0, -48), (900, 80), (0.5, 1)),
                               text("", 36, WHITE, "MiddleCenter", supportRichText=True)], active=False),
         panel_top(),
+        # Above the top card's backdrop, so the toolbar answers while a card is open; under the
+        # large lists and the topic chooser, which cover the whole screen when they open.
+        toolbar(),
+        panel_setting(),
         large("panelCountry", "国家列表", column(16, (0, 0, 8, 8))),
         large("panelCommon", "", grid(6)),
         panel_topic(),
-        # The settings panel's place; its controls come with the toolbar.
-        obj("panelSetting", [full()], active=False),
         obj("PopDetail", [{"type": "RectTransform"}, {"type": "PopDetail"}]),
     ])
 

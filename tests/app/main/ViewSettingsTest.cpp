@@ -172,6 +172,34 @@ TEST(ViewSettings, TheConfiguredLocationIsWhatTheLocationServiceReports) {
     EXPECT_DOUBLE_EQ(location.lastData()->longitude, 121.47);
 }
 
+TEST(ViewSettings, TheLocationFlagOverridesTheFileAndAWrongOneIsRefused) {
+    const struct {
+        const char* file;
+        std::vector<std::string> flags;
+        double latitude, longitude;
+    } cases[] = {
+        {"{}", {"--location", "39.9,116.4"}, 39.9, 116.4},
+        {R"({"location": {"latitude": 31.23, "longitude": 121.47}})", {"--location=-33.9,151.2"}, -33.9, 151.2},
+        {R"({"location": {"latitude": 31.23, "longitude": 121.47}})", {}, 31.23, 121.47},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.flags.empty() ? "" : " " + c.flags.back()));
+        LoadWith(c.file, c.flags);
+        LocationService& location = LocationService::Current();
+        location.Start();
+        ASSERT_EQ(location.status(), LocationStatus::Running) << ToString(location.status());
+        EXPECT_DOUBLE_EQ(location.lastData()->latitude, c.latitude);
+        EXPECT_DOUBLE_EQ(location.lastData()->longitude, c.longitude);
+        location.Stop();
+    }
+    for (const char* bad : {"39.9", "91,0", "0,181", "north,east", "39.9,116.4x", ",116.4"}) {
+        Args b({"globe", "--location", bad});
+        std::string error;
+        EXPECT_FALSE(ViewSettings::TakeArgs(b.argc, b.argv.data(), error)) << bad;
+        EXPECT_NE(error.find("--location"), std::string::npos) << error;
+    }
+}
+
 TEST(ViewSettings, WithoutALocationTheLocationServiceFails) {
     LoadWith(R"({"contentBase": "http://127.0.0.1:9"})", {});
     LocationService& location = LocationService::Current();
