@@ -405,8 +405,9 @@ def tip_canvas():
 
 def ui3d():
     """The 3D mode panel, a canvas of its own: the main UI is hidden while a model shows. The
-    model keeps the middle; the name sits on a card at the top, the lyric bubble in the warm
-    accent above the play button at the bottom, back and language in the top corners."""
+    model keeps the middle; the name sits on a card at the top, back and language in the top
+    corners, and one low row at the bottom holds the play button and, beside it, the lyric
+    bubble in the warm accent, below the feet of the tallest model."""
     r3 = "@/UI3D"
     return obj("UI3D", [
         {"type": "RectTransform"},
@@ -421,10 +422,10 @@ def ui3d():
         obj("btnLang", [top_right(32, 24, 96, 96), rounded(FRAME, 28), {"type": "Button"}], [
             obj("bg", [full(12), image("中文@3x", raycast=False)])]),
         # Dark ink on the accent reads at better than 5:1.
-        obj("bubble", [rect((0.5, 0), (0.5, 0), (0, 168), (1200, 128), (0.5, 0)), rounded(ACCENT, 32,
-                                                                                       raycastTarget=False)], [
-            obj("txtContent", [full(32), text("", 36, INK, "MiddleCenter")])], active=False),
-        obj("btnPlay", [rect((0.5, 0), (0.5, 0), (0, 32), (112, 112), (0.5, 0)), image("播放按钮@3x"),
+        obj("bubble", [rect((0.5, 0), (0.5, 0), (72, 40), (1040, 112), (0.5, 0)), rounded(ACCENT, 32,
+                                                                                      raycastTarget=False)], [
+            obj("txtContent", [full(24), text("", 36, INK, "MiddleCenter")])], active=False),
+        obj("btnPlay", [rect((0.5, 0), (0.5, 0), (-528, 40), (112, 112), (0.5, 0)), image("播放按钮@3x"),
                         {"type": "Button"}]),
     ], active=False)
 

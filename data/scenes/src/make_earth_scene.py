@@ -293,10 +293,11 @@ def scene():
             {"name": "Lights", "children": [
                 {"name": "EarthLight", "rotation": [10, 72, 0],
                  "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]},
-                # The model view's key light: from above, over the shoulder of the camera's
-                # starting place (yaw 180, on +Z looking back along -Z), onto the side the globe's
-                # light also reaches, so the other side stays in shade and the shape reads.
-                {"name": "ModelLight", "active": False, "rotation": [35, 150, 0],
+                # The model view's key light, from above on the +X +Z side. The globe's light
+                # stays on and reaches a model's -X side; this one lights the sides that one
+                # misses, so no face is lit twice into plain white and the -Z side, lit only a
+                # little, stays in shade for the shape to read.
+                {"name": "ModelLight", "active": False, "rotation": [33, 226, 0],
                  "components": [{"type": "Light", "color": "#FFFFFF", "intensity": 1.0}]}]},
             # The tilt pivot holds the globe; the globe turns about its own polar axis.
             {"name": "Earth", "children": [globe()]},

@@ -158,8 +158,8 @@ protected:
 
 TEST_F(ModelView, AThreeDListModelBringsItsOwnNarrationAndMusicAndBackStopsThemAndRestoresTheGlobe) {
     const ViewState globe = State();
-    EXPECT_EQ(globe, (ViewState{CameraClearFlags::Skybox, true, false, true, true, true, true, false, false, true,
-                                false}));
+    EXPECT_EQ(globe,
+              (ViewState{CameraClearFlags::Skybox, true, false, true, true, true, true, false, false, true, false}));
 
     Watch("FG_AFETT");
     OpenFromTheThreeDList("埃菲尔铁塔");
