@@ -183,6 +183,8 @@ void MainManager::Show3DModel(const std::string& modelurl) {
 
 void MainManager::Hide3DModel() {
     _tModelDistance.Kill();
+    // Back while the model is still on its way: the globe is not to sit under a loading bar.
+    if (UI3DAni::Instance) UI3DAni::Instance->Show(false);
     const GlobeViewState& g = _globeView;
     engine::Camera* cam = engine::Camera::main();
     if (cam) {

@@ -4,6 +4,7 @@
 // ambient-occlusion flag), and every control pressed through the real input feed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -23,9 +24,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/CameraPathRig.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/assets/AssetTestServer.h"
 #include "tests/support/GlobeScene.h"
@@ -314,6 +317,65 @@ TEST_F(ModelView, ADragTurnsTheViewAndPinchesZoomWithinTheLimits) {
     ASSERT_TRUE(Succeeded(tw().Pinch(centre, 400, 100, 30)));
     EXPECT_EQ(rotate->distance, rotate->distanceMax);
     EXPECT_NEAR(distance(), rotate->distanceMax, 0.01f);
+}
+
+// Every packaged model, each the way its record opens it: it loads, sits in the middle of the
+// orbit and fits whole between the name card and the bubble once the camera has come in.
+TEST_F(ModelView, EveryPackagedModelLoadsCentredAndWholeBetweenThePanelsControls) {
+    struct Shown {
+        std::string key;
+        const Entities::_3D::Content* list = nullptr;
+        const Entities::AllData* item = nullptr;
+    };
+    std::vector<Shown> models;
+    for (const auto& c : *mm->_3dRoot.content) models.push_back({c.modelUrl.value_or(""), &c, nullptr});
+    for (const Entities::Root* root : {&mm->knRoot, &mm->scRoot})
+        for (const auto& category : *root->content)
+            if (category.allData)
+                for (const auto& d : *category.allData)
+                    if (d.isModel == 1 && d.modelUrl && std::none_of(models.begin(), models.end(), [&](const Shown& m) {
+                            return m.key == *d.modelUrl;
+                        }))
+                        models.push_back({*d.modelUrl, nullptr, &d});
+    ASSERT_EQ(models.size(), 12u) << "ten landmarks of the 3D list and two items' models";
+
+    auto screenY = [&](const char* path, bool top) {
+        Vector3 c[4];
+        RectTransform::Of(panel->gameObject()->FindChild(path))->GetWorldCorners(c);
+        return top ? std::max(c[0].y, c[2].y) : std::min(c[0].y, c[2].y);
+    };
+    for (const Shown& m : models) {
+        SCOPED_TRACE(m.key);
+        if (m.list) {
+            mm->Show3DModel(*m.list);
+            mm->Load3DData(*m.list);
+        } else {
+            mm->Show3DModel(*m.item);
+            mm->Load3DData(*m.item);
+        }
+        ASSERT_TRUE(g.StepUntil([&] { return Model(m.key.c_str()) && Model(m.key.c_str())->activeSelf(); }, 600))
+            << tw().log().Joined();
+        rotate->IsModleContinuousRotate = false;
+        g.Frames(60);
+        std::vector<MeshRenderer*> meshes;
+        Model(m.key.c_str())->GetComponentsInChildren(meshes);
+        ASSERT_FALSE(meshes.empty());
+        Bounds b = meshes[0]->bounds();
+        for (MeshRenderer* r : meshes) b.Encapsulate(r->bounds());
+        const Vector3 stage = mm->modelParent->position();
+        EXPECT_LT(std::abs(b.center.y - stage.y), 0.6f) << "the orbit's centre is the model's middle";
+        EXPECT_GE(b.size().y, 4.0f) << "big enough to see";
+        const float bottom = screenY("bubble", true), top = screenY("title", false);
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p(corner & 1 ? b.max().x : b.min().x, corner & 2 ? b.max().y : b.min().y,
+                            corner & 4 ? b.max().z : b.min().z);
+            const Vector3 s = camera->WorldToScreenPoint(p);
+            EXPECT_TRUE(s.x > 0 && s.x < Screen::width && s.y > bottom && s.y < top)
+                << "corner " << corner << " at " << s.x << "," << s.y << " (between " << bottom << " and " << top
+                << ")";
+        }
+        ASSERT_TRUE(Succeeded(tw().Tap("UI3D/btnBack")));
+    }
 }
 
 }  // namespace
