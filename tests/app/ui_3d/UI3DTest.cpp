@@ -226,6 +226,17 @@ TEST_F(ModelView, AThreeDListModelBringsItsOwnNarrationAndMusicAndBackStopsThemA
     tw().WaitFrames(8);
     EXPECT_FALSE(Channel(am->asItem).IsPlaying());
     EXPECT_FALSE(Channel(am->asItemBg).IsPlaying());
+
+    // By key (no button leads there): the model already under the stage shows, nothing loads,
+    // and the lights and post-processing stay as the globe had them.
+    mm->Show3DModel(std::string("FG_AFETT"));
+    EXPECT_TRUE(Model("FG_AFETT")->activeSelf());
+    EXPECT_EQ(State(), (ViewState{CameraClearFlags::SolidColor, false, true, false, false, false, false, true, false,
+                                  true, true}));
+    EXPECT_EQ(rotate->distance, rotate->distanceMax);
+    EXPECT_EQ(rotate->velocityY, 30.0f);
+    mm->Hide3DModel();
+    EXPECT_EQ(State(), globe);
 }
 
 TEST_F(ModelView, ADetailsModelFollowsTheDetailsNarrationInItsLanguageAndBackReturnsToTheDetail) {
