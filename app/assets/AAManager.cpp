@@ -184,11 +184,31 @@ engine::Routine AAManager::LyricRoutine(std::string url, std::function<void(std:
 
 engine::Vector3 AAManager::Get3DModelPos(std::string_view s) {
     static const std::unordered_map<std::string_view, float> y = {
-        {"MG_DGDS", -6},      {"YDNXY_WBHG", -5}, {"JT_XBYDFC", -4},    {"BX_LYRNLJDX", -3}, {"ZW_ZLL", -3},
-        {"FG_AFETT", -4},     {"MG_HSDJNB", -5},  {"DG_BLDST", -8},     {"MG_TKZT", -8},     {"RB_MGWC", -3},
-        {"HN_SSASFCC", -3},   {"MLG_MLKSLC", -3}, {"DB_HLFT", -7},      {"XBY_SJT", -5},     {"AM_LYT", -2},
-        {"TEQ_GLMLTBWG", -3}, {"FL_FLB", -5},     {"AEL_SPTLKDJT", -4}, {"MD_YGDJT", -3},    {"HG_SET", -4},
+        {"MG_DGDS", -6},
+        {"YDNXY_WBHG", -5},
+        {"JT_XBYDFC", -4},
+        {"BX_LYRNLJDX", -3},
+        {"ZW_ZLL", -3},
+        {"FG_AFETT", -4},
+        {"MG_HSDJNB", -5},
+        {"DG_BLDST", -8},
+        {"MG_TKZT", -8},
+        {"RB_MGWC", -3},
+        {"HN_SSASFCC", -3},
+        {"MLG_MLKSLC", -3},
+        {"DB_HLFT", -7},
+        {"XBY_SJT", -5},
+        {"AM_LYT", -2},
+        {"TEQ_GLMLTBWG", -3},
+        {"FL_FLB", -5},
+        {"AEL_SPTLKDJT", -4},
+        {"MD_YGDJT", -3},
+        {"HG_SET", -4},
         {"XJP_YSWGY", -5},
+        // The two models of items with a 3D button stand on y = 0 like the landmarks: lowered by
+        // half their height, so the model view's orbit centres on them.
+        {"CZHJ", -3.5f},
+        {"RQQ", -4},
     };
     auto it = y.find(s);
     return {0, it == y.end() ? 0.0f : it->second, 0};

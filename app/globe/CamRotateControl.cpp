@@ -27,12 +27,23 @@ float CamRotateControl::ClampAngle(float angle, float min, float max) {
     return Mathf::Clamp(angle, min, max);
 }
 
+// A finger lifting this frame was on the screen in earlier frames, when a running control saw
+// it. One that lifts on the frame the control is switched on is the tap that opened the model
+// view: it must not stop the spin the view opens with.
+bool CamRotateControl::FingerOnScreen() {
+    for (int i = 0; i < Input::touchCount(); ++i) {
+        const TouchPhase phase = Input::GetTouch(i).phase;
+        if (phase != TouchPhase::Ended && phase != TouchPhase::Canceled) return true;
+    }
+    return false;
+}
+
 void CamRotateControl::LateUpdate() {
     if (!target) return;
 
     if (IsModleContinuousRotate) {
         velocityX -= 0.1f;
-        if (Input::touchCount() > 0 || Input::GetMouseButtonDown(0)) IsModleContinuousRotate = false;
+        if (FingerOnScreen() || Input::GetMouseButtonDown(0)) IsModleContinuousRotate = false;
     }
 
     const int touches = Input::touchCount();

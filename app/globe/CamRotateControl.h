@@ -52,5 +52,6 @@ public:
     void LateUpdate() override;
 
 private:
+    static bool FingerOnScreen();
     void TweenAngles(engine::Quaternion rotation, float duration, std::function<void()> completeAction);
 };

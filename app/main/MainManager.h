@@ -174,11 +174,29 @@ public:
     void StopImgScale();
     // The pulse and the country overlay both end.
     void StopEarthHint();
-    // The 3D view of a record and its narration panel.
+    // The model view of a record in place of the globe: the main camera orbits modelParent
+    // under the rotate control, the model loads there, and the 3D panel replaces the main UI.
+    // From the 3D list the camera swings in from 60 to 29; from a detail it starts at 35.
     void Show3DModel(const Entities::_3D::Content& c);
     void Show3DModel(const Entities::AllData& c);
+    // The view of a model already under modelParent, by its key; nothing is loaded and the
+    // lights and post-processing stay as they are.
+    void Show3DModel(const std::string& modelurl);
+    // Back to the globe: puts back exactly what opening the model view changed, and hides the
+    // model on show.
+    void Hide3DModel();
+    // The asset loader's model load under modelParent.
+    void Load3DModel(const Entities::_3D::Content& c);
+    void Load3DModel(const Entities::AllData& c);
+    // The 3D panel's data for the record.
     void Load3DData(const Entities::_3D::Content& c);
     void Load3DData(const Entities::AllData& c);
+    // The renderer's ambient occlusion (its second feature) on or off.
+    void SetSSAO(bool b);
+    // The main UI's sprite of that name; null without the main UI or the name.
+    std::shared_ptr<engine::Sprite> GetUISprite(const std::string& name) const;
+    // The narration language of the main UI: 0 Chinese, 1 English.
+    int GetLang() const;
 
     // ---- what the detail view asks of the main controller (MainManagerUI.cpp) ----
     std::string GetAudioLyricPath(const std::string& s) const;
@@ -241,8 +259,22 @@ public:
     void ShowMyLog(const std::string& s);
 
 private:
+    // What opening the model view changes, as it was in the globe view, for Hide3DModel to put
+    // back. Starts as the globe view's own set-up, so a Hide3DModel without a Show3DModel
+    // leaves the globe view as it should be.
+    struct GlobeViewState {
+        int clearFlags = 1;  // engine::CameraClearFlags::Skybox
+        bool director = true, rotateControl = false;
+        bool globeCamera = true, globe = true, mainUI = true, moon = true, panel = false;
+        bool modelLight = false, postProcessing = true;
+    };
+    // Remembers the globe view (once per visit) and makes the camera switch of every form.
+    void EnterModelView(float distance, float pitch);
+    GlobeViewState _globeView;
+    bool _inModelView = false;
+    engine::TweenHandle _tModelDistance;
+
     engine::Routine StartRoutineOfScene();
     engine::Routine EnAudio(std::string path, float dur);
     int _pathSubscription = 0;
-    bool _3dLyricNoted = false;
 };

@@ -87,6 +87,8 @@ public:
     ~PostProcessVolume() override;
     // The first active volume, or null.
     static PostProcessVolume* Active();
+    // Grades nothing: drawing through it would change no pixel.
+    bool IsNeutral() const { return exposure == 1.0f && contrast == 1.0f && saturation == 1.0f && vignette <= 0.0f; }
 
 private:
     bool _listed = false;

@@ -574,6 +574,8 @@ void RenderPipeline::DrawCamera(Camera& cam) {
     for (auto& f : _features)
         if (f && f->isActive() && f->NeedsDepthTexture()) needDepth = true;
     PostProcessVolume* volume = postProcessing ? PostProcessVolume::Active() : nullptr;
+    // A neutral volume would cost a scene target and a full-screen pass for no change.
+    if (volume && volume->IsNeutral()) volume = nullptr;
     PostParams post;
     if (volume) post = {volume->exposure, volume->contrast, volume->saturation, volume->vignette};
     // A camera that does not clear draws over what is there: it cannot use a separate target.

@@ -457,6 +457,58 @@ def tip_canvas():
     ])
 
 
+# ---- the model view: its panel and the loading overlay ----------------------------------------
+
+def ui3d():
+    """The 3D mode panel, a canvas of its own: the main UI is hidden while a model shows. The
+    model keeps the middle; the name sits on a card at the top, back and language in the top
+    corners, and one low row at the bottom holds the play button and, beside it, the lyric
+    bubble in the warm accent, below the feet of the tallest model."""
+    r3 = "@/UI3D"
+    return obj("UI3D", [
+        {"type": "RectTransform"},
+        {"type": "Canvas", "sortingOrder": 20},
+        {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5},
+        {"type": "UI3D", "txtName": r3 + "/title/txtName", "txtContent": r3 + "/bubble/txtContent"},
+    ], [
+        icon_button("btnBack", top_left(32, 24, 96, 96), "返回@2x", bg=FRAME),
+        obj("title", [rect((0.5, 1), (0.5, 1), (0, -24), (720, 96), (0.5, 1)), rounded(FRAME, 32,
+                                                                                    raycastTarget=False)], [
+            obj("txtName", [full(24), text("", 44, WHITE, "MiddleCenter")])]),
+        obj("btnLang", [top_right(32, 24, 96, 96), rounded(FRAME, 28), {"type": "Button"}], [
+            obj("bg", [full(12), image("中文@3x", raycast=False)])]),
+        # Dark ink on the accent reads at better than 5:1.
+        obj("bubble", [rect((0.5, 0), (0.5, 0), (72, 40), (1040, 112), (0.5, 0)), rounded(ACCENT, 32,
+                                                                                      raycastTarget=False)], [
+            obj("txtContent", [full(24), text("", 36, INK, "MiddleCenter")])], active=False),
+        obj("btnPlay", [rect((0.5, 0), (0.5, 0), (-528, 40), (112, 112), (0.5, 0)), image("播放按钮@3x"),
+                        {"type": "Button"}]),
+    ], active=False)
+
+
+def ui3d_ani():
+    """The model's loading overlay: a card with a bar in the middle, over the panel. Touches
+    pass through it, so back still works while a model is on its way."""
+    ra = "@/UI3DAni"
+    return obj("UI3DAni", [
+        {"type": "RectTransform"},
+        {"type": "Canvas", "sortingOrder": 30},
+        {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5},
+        {"type": "UI3DAni", "slider": ra + "/card/Slider"},
+    ], [
+        obj("card", [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (720, 240)), rounded(FRAME, 32, raycastTarget=False)], [
+            obj("Text", [rect((0, 1), (1, 1), (0, -32), (-64, 64), (0.5, 1)),
+                         text("模型马上就来……", 40, WHITE, "MiddleCenter")]),
+            obj("Slider", [rect((0.5, 0), (0.5, 0), (0, 56), (560, 40), (0.5, 0)),
+                           {"type": "Slider", "fillRect": ra + "/card/Slider/Fill Area/Fill", "value": 0,
+                            "interactable": False}], [
+                obj("Background", [full(), rounded("#FFFFFF40", 20, raycastTarget=False)]),
+                obj("Fill Area", [full(4)], [
+                    obj("Fill", [full(), rounded(ACCENT, 16, raycastTarget=False)])])]),
+        ]),
+    ])
+
+
 # ---- templates ---------------------------------------------------------------------------
 
 def templates():

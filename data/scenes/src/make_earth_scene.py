@@ -280,31 +280,50 @@ def scene():
                 "spriteTemplate": "@template:spriteTemplate",
                 "spriteCountryTemplate": "@template:spriteCountryTemplate",
                 "spriteGifTemplate": "@template:spriteGifTemplate",
+                "uI3D": "@/UI3D", "modelParent": "@/Model", "postProcessing": "@/PostProcessing",
                 # Marker sizes for the packaged pictures (128-pixel markers, 128-pixel-high flags).
                 "spritesScale": 0.3, "spritesCountryScale": 0.15}]},
             {"name": "AAManager", "components": [{"type": "AAManager"}]},
             {"name": "EarthWebRequest", "components": [{"type": "EarthWebRequest"}]},
             {"name": "CrossPlatform", "components": [{"type": "CrossPlatform"}]},
             guarded(main_ui.main_ui()),
+            main_ui.ui3d(),
+            main_ui.ui3d_ani(),
             {"name": "LineManager", "components": [{"type": "LineManager"}]},
             {"name": "Lights", "children": [
                 {"name": "EarthLight", "rotation": [10, 72, 0],
                  "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]},
-                {"name": "ModelLight", "active": False, "rotation": [30, 20, 0],
+                # The model view's key light, from above on the +X +Z side. The globe's light
+                # stays on and reaches a model's -X side; this one lights the sides that one
+                # misses, so no face is lit twice into plain white and the -Z side, lit only a
+                # little, stays in shade for the shape to read.
+                {"name": "ModelLight", "active": False, "rotation": [33, 226, 0],
                  "components": [{"type": "Light", "color": "#FFFFFF", "intensity": 1.0}]}]},
             # The tilt pivot holds the globe; the globe turns about its own polar axis.
             {"name": "Earth", "children": [globe()]},
+            # The model view's stage: the close-up model is placed under it and the camera's
+            # rotate control orbits it while the globe is hidden.
+            {"name": "Model"},
+            # The globe view's colour grading, off in the model view. Neutral values: the globe
+            # keeps its look, and a neutral volume costs no extra pass.
+            {"name": "PostProcessing", "components": [
+                {"type": "PostProcessVolume", "exposure": 1, "contrast": 1, "saturation": 1, "vignette": 0}]},
             {"name": "CameraPath", "components": [{"type": "SmoothPath", "waypoints": waypoints()}]},
             {"name": "CM vcam", "components": [
                 {"type": "PathDolly", "path": "@/CameraPath"},
                 {"type": "VirtualCamera", "lookAt": "@/Earth", "fieldOfView": 50}]},
             {"name": "Main Camera", "tag": "MainCamera", "position": [0, 4, -36], "components": [
                 {"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.3, "farClipPlane": 400,
-                 "clearFlags": "Skybox"},
+                 "clearFlags": "Skybox", "backgroundColor": "#123A66"},
                 {"type": "Skybox", "material": {"name": "Skybox", "shader": "Skybox/Panoramic",
                                                 "_MainTex": "textures/skybox.jpg", "_Exposure": 0.55,
                                                 "_Rotation": 0}},
-                {"type": "CameraDirector"}]},
+                {"type": "CameraDirector"},
+                # The model view's orbit, switched on by it. The tallest packaged model (16 high)
+                # fills most of the height at the nearest distance; the farthest is where the
+                # view from the 3D list swings in from.
+                {"type": "CamRotateControl", "enabled": False, "target": "@/Model", "distance": 29,
+                 "distanceMin": 15, "distanceMax": 60}]},
             {"name": "CamOp", "components": [{"type": "CamOp", "cvc": "@/CM vcam", "csp": "@/CameraPath",
                                                "_transEarth": "@/Earth/Earth"}]},
             {"name": "EventSystem", "components": [{"type": "EventSystem"}]},

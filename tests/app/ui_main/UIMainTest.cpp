@@ -592,10 +592,14 @@ TEST_F(UIMainTest, TheThreeDListTakesTurnsWithTheRouteList) {
     EXPECT_EQ(Mode(), 3);
     EXPECT_EQ(SideListX(), 600.0f) << "the route list makes way";
     EXPECT_FALSE(Bg("btnHidePanelList")->activeSelf());
-    tw->log().Clear();
+    // A tile opens its model in the model view, in place of the main UI; back there returns.
     ASSERT_TRUE(Succeeded(tw->TapText("埃菲尔铁塔")));
-    EXPECT_TRUE(tw->log().Contains("MainManager.Show3DModel (stand-in): 埃菲尔铁塔"));
-    EXPECT_TRUE(tw->log().Contains("MainManager.Load3DData (stand-in): 埃菲尔铁塔"));
+    ASSERT_TRUE(mm->uI3D && mm->uI3D->gameObject()->activeSelf());
+    EXPECT_EQ(mm->uI3D->modelUrl, "FG_AFETT");
+    EXPECT_FALSE(ui->gameObject()->activeSelf());
+    ASSERT_TRUE(Succeeded(tw->Tap("UI3D/btnBack")));
+    ASSERT_TRUE(ui->gameObject()->activeSelf());
+    EXPECT_EQ(Mode(), 3);
 
     ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelList/panel3D/btnBack")));
     tw->WaitFrames(2);
