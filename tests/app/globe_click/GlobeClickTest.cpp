@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "app/audio/AudioManager.h"
-#include "engine/audio/AudioSourceComponent.h"
 #include "app/content/SpriteID.h"
 #include "app/globe/CamOp.h"
 #include "app/globe/EarthLine.h"
+#include "app/globe/EarthPoints.h"
 #include "app/globe/GlobeBehaviours.h"
 #include "app/globe/LineManager.h"
 #include "app/globe/LookAtCam.h"
 #include "app/main/MainManager.h"
 #include "app/ui/UIMain.h"
+#include "engine/audio/AudioSourceComponent.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -119,9 +120,7 @@ protected:
         g.Frames(30);
         ASSERT_TRUE(ui->IsPanelExpand());
     }
-    static std::string PathOf(const SceneObject& o) {
-        return o.parent() ? PathOf(*o.parent()) + "/" + o.name : o.name;
-    }
+    static std::string PathOf(const SceneObject& o) { return o.parent() ? PathOf(*o.parent()) + "/" + o.name : o.name; }
     // A country marker the camera sees.
     SceneObject* VisibleCountryMarker(bool underTheCard = false) {
         for (const auto& m : mm->earthSprites[0][0])
@@ -380,6 +379,25 @@ TEST_F(GlobeClickTest, CountryOutlinesOpenTheirCountryExceptOnRoutesAndIn3D) {
     EXPECT_FALSE(tw->log().Contains("设置贴图"));
     EXPECT_EQ(Order(Country("yingguo")), 10);
     EXPECT_FALSE(tw->log().Contains("beiaierlan"));
+}
+
+// The outlines are pickable but unseen until something shows them: one after another.
+TEST_F(GlobeClickTest, OutlinesAreUnseenUntilShownOneAfterAnother) {
+    SceneObject* gjxq = Globe("Gjxq");
+    auto drawn = [&] {
+        int n = 0;
+        for (int i = 0; i < gjxq->childCount(); ++i)
+            n += gjxq->GetChild(i)->GetChild(0)->GetComponent<MeshRenderer>()->enabled() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(drawn(), 0);
+    EarthPoints::Instance->StartRoutine(EarthPoints::Instance->ShowCountries());
+    g.Frames(3);
+    EXPECT_GT(drawn(), 0);
+    EXPECT_LT(drawn(), gjxq->childCount());
+    g.Frames(gjxq->childCount() + 10);
+    EXPECT_EQ(drawn(), gjxq->childCount());
+    EXPECT_TRUE(tw->log().ContainsError("ShowCountries"));
 }
 
 // Labels on the globe stand radially while the camera is far (path position below 6) and
