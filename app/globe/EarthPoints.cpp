@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/ComponentRegistry.h"
 
 using engine::Log;
@@ -52,7 +53,11 @@ engine::Routine EarthPoints::ShowCountries() {
     engine::SceneObject* gjxq = gameObject()->FindChild("Gjxq");
     const int n = gjxq ? gjxq->childCount() : 0;
     for (int i = 0; i < n; ++i) {
-        if (engine::SceneObject* c = gjxq->GetChild(i)) c->SetActive(true);
+        if (engine::SceneObject* c = gjxq->GetChild(i)) {
+            c->SetActive(true);
+            // The outlines stay pickable while unseen: shown means drawn.
+            if (auto* outline = c->GetComponentInChildren<engine::MeshRenderer>(true)) outline->SetEnabled(true);
+        }
         co_await waitS;
     }
     Log::Error("ShowCountries" + Stamp(false));

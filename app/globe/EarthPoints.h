@@ -36,7 +36,8 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    // Activates the children of "Gjxq" one after another, 0.01 s apart.
+    // Shows the country outlines under "Gjxq" one after another, 0.01 s apart: each country
+    // object active, its outline drawn.
     engine::Routine ShowCountries();
     void MoveToChina1();
     engine::Routine MoveToChina();

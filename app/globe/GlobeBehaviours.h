@@ -3,20 +3,48 @@
 // (AutoRing), easing one back to its home rotation (EarthControl), turning the sky with the
 // globe (RotateSkybox), and the diagnostic click logger (ClickRayCastHitControl).
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+
+// Keeps the object's forward axis on the main camera, every frame.
 class AutoRing : public engine::Behaviour {
 public:
+    engine::Ref<engine::Transform> camera;  // the main camera, taken before the first frame
+
+    void Start() override;
+    void Update() override;
 };
 
+// Eases the object back to its home rotation (0, -180, 0), a little each frame, so whatever
+// turned it drifts back gently.
 class EarthControl : public engine::Behaviour {
 public:
+    static constexpr float kWeight = 0.03f;
+
+    void Update() override;
 };
 
+// On the globe: turns the sky by as much as the globe spun since the last frame, so stars and
+// globe move together.
 class RotateSkybox : public engine::Behaviour {
 public:
+    // The local Y angle seen in the previous frame. Starting from 0, the sky's turn adds up to
+    // the globe's own angle.
+    float rY = 0;
+
+    void Update() override;
 };
 
+// A developer aid: on each primary press, logs the name of the object the main camera's ray
+// through the pointer hits and keeps it in `obj`.
 class ClickRayCastHitControl : public engine::Behaviour {
 public:
+    engine::Ref<engine::SceneObject> obj;
+
+    void Update() override;
 };

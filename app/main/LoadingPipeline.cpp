@@ -86,10 +86,15 @@ void Place(SceneObject& marker, engine::Vector3 p, float h) {
     marker.transform().localPosition = d * (len + h);
 }
 
+// A still marker's tap area is its picture: the template's box is fitted to the picture it
+// shows (flags differ in width). Without a picture the template's size stays. (An animated
+// marker gets its box from its first frame.)
 void AddFittedCollider(SceneObject& marker) {
+    auto* box = marker.GetComponent<engine::BoxCollider>();
+    if (!box) box = marker.AddComponent<engine::BoxCollider>();
     auto* sr = marker.GetComponent<engine::SpriteRenderer>();
-    engine::Bounds b = sr && sr->sprite ? sr->sprite->localBounds() : engine::Bounds{};
-    auto* box = marker.AddComponent<engine::BoxCollider>();
+    if (!sr || !sr->sprite) return;
+    const engine::Bounds b = sr->sprite->localBounds();
     box->center = b.center;
     box->size = {b.size().x, b.size().y, 0.02f};
 }

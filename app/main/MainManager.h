@@ -198,6 +198,13 @@ public:
     // The narration language of the main UI: 0 Chinese, 1 English.
     int GetLang() const;
 
+    // ---- what globe picking asks of the main controller (MainManagerPicking.cpp) ----
+    // The stop `id2` of the route `id1` in the route document; null (logged) when the pair is
+    // not there.
+    const Entities::Line::AllData* GetLineData(int32_t id1, int32_t id2) const;
+    // Turns the sky by `f` degrees: adds it to the skybox material's "_Rotation".
+    void RotateSkybox(float f);
+
     // ---- what the detail view asks of the main controller (MainManagerUI.cpp) ----
     std::string GetAudioLyricPath(const std::string& s) const;
     // Seconds into the narration on the item channel; 0 without the audio manager.

@@ -1,7 +1,11 @@
 #include "engine/testing/TestWorld.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/Gestures.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 
@@ -10,6 +14,18 @@
 #endif
 
 namespace engine {
+
+namespace {
+// As in the player: a mesh collider without triangles of its own takes the renderer's mesh on
+// its object (the country shapes are picked by their outlines).
+bool MeshOfRenderer(const SceneObject& obj, std::vector<Vector3>& positions, std::vector<uint32_t>& indices) {
+    auto* mr = obj.GetComponent<MeshRenderer>();
+    if (!mr || !mr->mesh) return false;
+    positions = mr->mesh->vertices;
+    indices = mr->mesh->indices;
+    return true;
+}
+}  // namespace
 
 std::string TestWorld::PackagedDataDir() {
     return GLOBE_PACKAGED_DATA_DIR;
@@ -22,6 +38,7 @@ TestWorld::TestWorld(std::string dataDir) {
     SceneManager::Install(*_world);
     _world->AddPhaseHook(FramePhase::Input, [] { Input::BeginFrame(); });
     Gestures::Install(*_world);
+    MeshCollider::SetMeshSource(&MeshOfRenderer);
     _audio = InstallAudio(*_world, /*nullDevice=*/true);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/AppComponents.h"
 #include "app/globe/CamOp.h"
+#include "app/globe/EarthClick.h"
 #include "app/main/MainManager.h"
 #include "app/startup/HostBridge.h"
 #include "engine/assets/Assets.h"
@@ -117,6 +118,9 @@ TEST_F(GlobeInteraction, SpreadingTwoFingersOrTurningTheWheelAwayZoomsIn) {
 
 TEST_F(GlobeInteraction, APlaceIsTappedWhereTheGlobeShowsItAndTheFarSideRefuses) {
     cam->IsModleContinuousRotate = false;
+    // This case is about where taps land. A picked place would open its card, whose backdrop
+    // takes the next tap, so the globe's own tap handler stands aside.
+    tw->world().Find("EarthClick")->GetComponent<EarthClick>()->SetEnabled(false);
     auto taps = std::make_shared<TapGestureRecognizer>();
     std::vector<Vector2> tapped;
     taps->stateUpdated = [&](GestureRecognizer& g) {

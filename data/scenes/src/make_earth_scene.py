@@ -3,8 +3,8 @@
 materials and the tree picture. Run from anywhere; the outputs are the same byte for byte.
 
 The country shapes under "Gjxq" come from content/src/countries.tsv (their order) and the
-anchors in content/outlines/<key>.glb; each shape object stands at its anchor and draws the
-packaged mesh data/outlines/<key>.glb shifted back by minus the anchor.
+anchors in content/outlines/<key>.glb; each shape object stands at its anchor, and its child of
+the same name carries the packaged mesh data/outlines/<key>.glb shifted back by minus the anchor.
 """
 import json
 import math
@@ -124,19 +124,28 @@ def tree(name, lng, lat):
 
 
 def globe():
+    # Each country stands at its anchor (a point of the globe frame: the view flies there); its
+    # outline, named like the country, is what a tap on the country hits. The outline is picked
+    # by its own triangles but not drawn: the picked country shows through the globe's overlay
+    # texture, and the category browser lights single outlines by their renderer.
     shapes = []
     for key in countries():
         a = read_anchor(key)
-        shapes.append({"name": key, "active": False, "position": [r(v, 5) for v in a], "children": [
-            {"name": "shape", "position": [r(-v, 5) for v in a], "components": [
-                {"type": "MeshRenderer", "mesh": "outlines/" + key + ".glb",
-                 "material": "materials/CountryShape"}]}]})
+        shapes.append({"name": key, "position": [r(v, 5) for v in a], "children": [
+            {"name": key, "position": [r(-v, 5) for v in a], "components": [
+                {"type": "MeshRenderer", "enabled": False, "mesh": "outlines/" + key + ".glb",
+                 "material": "materials/CountryShape"},
+                {"type": "MeshCollider"}]}]})
     return {
         "name": "Earth",
         "components": [
             {"type": "EarthPoints", "myLocation": "@/Earth/Earth/myLocation"},
             {"type": "MeshRenderer", "mesh": "sphere:10",
              "material": {"name": "Earth", "shader": "Globe", "_blend": 0}},
+            # A tap on the bare globe: the outlines (10.02) and markers stand above it.
+            {"type": "SphereCollider", "radius": 10},
+            # The sky turns with the globe's spin.
+            {"type": "RotateSkybox"},
             {"type": "HighlightEffect", "glowWidth": 3, "glowColor": [0.45, 0.8, 1.0, 0.85],
              "includeChildren": False},
         ],
@@ -345,7 +354,9 @@ def scene():
             tip_canvas(),
             overlay_canvas(),
             log_canvas(),
-            {"name": "ClickLogger", "components": [{"type": "GetClickBtn"}]},
+            {"name": "ClickLogger", "components": [{"type": "GetClickBtn"}, {"type": "ClickRayCastHitControl"}]},
+            # Taps on the globe: the Moon, route stops, country outlines and markers.
+            {"name": "EarthClick", "components": [{"type": "EarthClick"}]},
         ],
     }
 
@@ -408,6 +419,12 @@ def log_canvas():
                     text("", 32, "#FFF4B8", "UpperRight")]}]}
 
 
+# The tap area of a still marker: the packaged marker pictures are 128 pixels at 100 pixels per
+# unit, centred, and the loading pipeline fits the box to the picture a marker gets (flags differ
+# in width). An animated marker has none until its first frame shows: the frame gives its box.
+MARKER_BOX = {"type": "BoxCollider", "center": [0, 0, 0], "size": [1.28, 1.28, 0.02]}
+
+
 def marker_template(name, extra):
     return {"name": name, "object": {"name": name, "components": [
         {"type": "SpriteRenderer", "sortingOrder": 10}, {"type": "LookAtCam", "path": 6}] + extra}}
@@ -452,8 +469,8 @@ def main():
     write(os.path.join(DATA, "scenes", "Earth1.1.json"),
           header + json.dumps(scene(), ensure_ascii=False, indent=1) + "\n")
     templates = {
-        "spriteTemplate": marker_template("spriteTemplate", []),
-        "spriteCountryTemplate": marker_template("spriteCountryTemplate", []),
+        "spriteTemplate": marker_template("spriteTemplate", [MARKER_BOX]),
+        "spriteCountryTemplate": marker_template("spriteCountryTemplate", [MARKER_BOX]),
         "spriteGifTemplate": marker_template("spriteGifTemplate", [{"type": "SpriteGif"}]),
     }
     for name, t in templates.items():
