@@ -39,7 +39,7 @@ export -f shuffled_run
 # for cases that lean on each other. (The leak checker's tracer can also crash on the GL
 # driver's threads at exit, which would fail a run whose every case passed.)
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=0:check_initialization_order=1"
+export ASAN_OPTIONS="detect_leaks=0:check_initialization_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 gtest_binaries=$(ctest --preset ci -N -V | sed -n 's/^[0-9]*: Test command: \([^ ]*\) .*--gtest_filter=.*/\1/p' | sort -u)
 if [ -z "$gtest_binaries" ]; then
