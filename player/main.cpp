@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -80,7 +81,8 @@ void Usage() {
         "  --data-dir DIR     writable data folder (default: $XDG_DATA_HOME/globe-view)\n"
         "  --screenshot FILE  after the frames, draw the scene once more and save it as a PNG\n"
         "  --tour DIR         the globe scene's tour: download screen, spinning globe, a drag, two\n"
-        "                     zooms and back; a PNG of each stage into DIR, then exit\n"
+        "                     zooms and back, a country's card, a model from the 3D list and back;\n"
+        "                     a PNG of each stage into DIR, then exit\n"
         "  --script FILE      run the commands in FILE, one a line, then exit (window or headless):\n"
         "                       tap PATH | tap X Y, tap-text TEXT, tap-world LAT LNG,\n"
         "                       drag X1 Y1 X2 Y2 SECONDS, wheel N [X Y], type TEXT, wait SECONDS,\n"
@@ -264,6 +266,41 @@ bool RunTourStage(long frame, const std::string& dir) {
     return true;
 }
 
+// After the first seconds, what a child does next, driven through the real input feed: a tap
+// on a country that faces the camera opens its card; a landmark from the 3D list opens in the
+// model view; back returns to the globe. A PNG of each into `dir`; 1 with an error line when a
+// step's target cannot be reached.
+int RunTourTaps(ScriptDriver& driver, const std::string& dir) {
+    auto step = [](const char* what, const ActionResult& r) {
+        if (!r) Log::Error(std::string("tour: ") + what + ": " + r.error);
+        return bool(r);
+    };
+    // China, the United States, Australia, Brazil, Nigeria, Russia: one of them faces the
+    // camera however far the globe has turned.
+    constexpr float kPlaces[][2] = {{35, 105}, {39, -98}, {-25, 134}, {-10, -55}, {9, 8}, {60, 90}};
+    std::optional<Vector3> country;
+    std::string why;
+    for (const auto& place : kPlaces)
+        if ((country = GlobeWorldPoint(place[0], place[1], why))) break;
+    if (!country) {
+        Log::Error("tour: no country faces the camera: " + why);
+        return 1;
+    }
+    const bool ok =
+        step("tap a country", driver.TapWorld(*country)) && step("wait", driver.WaitSeconds(1.5f)) &&
+        step("screenshot", ScriptDriver::Screenshot(dir + "/07_country_card.png")) &&
+        // The card's see-through backdrop takes the next press and closes it.
+        step("close the card", driver.Tap(Vector2(Screen::width * 0.5f, Screen::height * 0.1f))) &&
+        step("wait", driver.WaitSeconds(0.5f)) && step("topic chooser", driver.Tap("UIMain/btnMenuTopic")) &&
+        step("routes topic", driver.Tap("UIMain/panelTopic/bg/btnLine")) && step("wait", driver.WaitSeconds(1.0f)) &&
+        step("3D list", driver.Tap("UIMain/panelList/bg/panelLine/btn3D")) && step("wait", driver.WaitSeconds(1.0f)) &&
+        step("a landmark", driver.TapText("帝国大厦")) && step("wait", driver.WaitSeconds(4.0f)) &&
+        step("screenshot", ScriptDriver::Screenshot(dir + "/08_model_view.png")) &&
+        step("back", driver.Tap("UI3D/btnBack")) && step("wait", driver.WaitSeconds(1.0f)) &&
+        step("screenshot", ScriptDriver::Screenshot(dir + "/09_back_to_the_globe.png"));
+    return ok ? 0 : 1;
+}
+
 // With GLOBE_SWAP_LOG=FILE every swap appends its steady-clock time (ns) to FILE: the
 // side-by-side measurement in bench/user reads frame times from it.
 void LogSwap() {
@@ -393,6 +430,14 @@ int Run(int argc, char** argv) {
                  ++frame) {
                 if (!opt.tour.empty() && !RunTourStage(frame, opt.tour)) code = 1;
                 runFrame(true);
+            }
+            if (!opt.tour.empty() && code == 0 && !g_stop && !Application::quitRequested) {
+                ScriptDriver driver(world, [&] {
+                    if (g_stop || Application::quitRequested) return false;
+                    runFrame(true);
+                    return true;
+                });
+                code = RunTourTaps(driver, opt.tour);
             }
         }
         if (!opt.screenshot.empty()) {
