@@ -311,6 +311,7 @@ TEST_F(GlobeClickTest, MarkersOpenTheirCardAndPulseOneAtATime) {
     EXPECT_EQ(Order(china), 10);
 
     // A country marker: the overlay shows the country.
+    const Vector3 chinaScale = china->transform().localScale;
     ASSERT_TRUE(Succeeded(tw->Tap(PathOf(*china))));
     EXPECT_EQ(item->transform().localScale, itemScale);
     EXPECT_EQ(Order(item), 10);
@@ -321,6 +322,22 @@ TEST_F(GlobeClickTest, MarkersOpenTheirCardAndPulseOneAtATime) {
     const auto* record = china->GetComponent<SpriteIDEarth>()->c.get();
     EXPECT_EQ(TopCardTitle().substr(0, 3), record->name->substr(0, 3));
     EXPECT_TRUE(tw->log().Contains("设置贴图" + china->name + "完毕"));
+
+    // A pulse handed straight on (as a list entry does while a marker pulses): the running one
+    // is put back in the same call, before the new one has grown at all.
+    g.Frames(15);
+    ASSERT_GT(china->transform().localScale.y, chinaScale.y * 1.2f);
+    mm->ImgScale(item, 1.5f, 0.5f);
+    EXPECT_EQ(china->transform().localScale, chinaScale);
+    EXPECT_EQ(Order(china), 10);
+    EXPECT_EQ(Order(item), 20);
+    EXPECT_EQ(item->transform().localScale, itemScale);
+    g.Frames(15);
+    EXPECT_GT(item->transform().localScale.y, itemScale.y * 1.2f);
+    mm->StopEarthHint();
+    EXPECT_EQ(item->transform().localScale, itemScale);
+    EXPECT_EQ(Order(item), 10);
+    EXPECT_EQ(Overlay(), nullptr);
 }
 
 // Country outlines: a tap opens the country's card and overlay and pulses its marker; Northern
