@@ -52,7 +52,7 @@ fi
 
 if command -v clang++ >/dev/null 2>&1; then
   cmake --preset fuzz
-  cmake --build --preset fuzz -j "$jobs"
+  cmake --build --preset fuzz --target fuzz_all -j "$jobs"
   ctest --preset fuzz -j "$jobs" 2>&1 | tee build/ctest-fuzz.log || status=1
 else
   echo "clang++ not found: fuzz runs skipped"
