@@ -277,6 +277,8 @@ private:
     };
     // Remembers the globe view (once per visit) and makes the camera switch of every form.
     void EnterModelView(float distance, float pitch);
+    // Hides the globe's objects and shows the 3D panel's, for the two forms that load a model.
+    void ShowModelScene();
     GlobeViewState _globeView;
     bool _inModelView = false;
     engine::TweenHandle _tModelDistance;

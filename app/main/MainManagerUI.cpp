@@ -141,12 +141,9 @@ void MainManager::EnterModelView(float distance, float pitch) {
     }
 }
 
-void MainManager::Show3DModel(const Entities::_3D::Content& c) {
-    if (UI3DAni::Instance) UI3DAni::Instance->Show(true);
-    EnterModelView(60, 20);
-    if (CamRotateControl* rotate = ModelRotateControl())
-        _tModelDistance = engine::Tweens::To(&rotate->distance, 29.0f, 0.8f).SetLink(rotate->LifeToken());
-    Load3DModel(c);
+// The globe, the main UI and the Moon make way for the 3D panel and the model's own light;
+// post-processing is the globe's look and stays off.
+void MainManager::ShowModelScene() {
     SetActive(earth.get(), false);
     SetActive(MainUIObject(), false);
     SetActive(goMoon.get(), false);
@@ -155,16 +152,20 @@ void MainManager::Show3DModel(const Entities::_3D::Content& c) {
     SetActive(postProcessing.get(), false);
 }
 
+void MainManager::Show3DModel(const Entities::_3D::Content& c) {
+    if (UI3DAni::Instance) UI3DAni::Instance->Show(true);
+    EnterModelView(60, 20);
+    if (CamRotateControl* rotate = ModelRotateControl())
+        _tModelDistance = engine::Tweens::To(&rotate->distance, 29.0f, 0.8f).SetLink(rotate->LifeToken());
+    Load3DModel(c);
+    ShowModelScene();
+}
+
 void MainManager::Show3DModel(const Entities::AllData& c) {
     if (UI3DAni::Instance) UI3DAni::Instance->Show(true);
     EnterModelView(35, 20);
     Load3DModel(c);
-    SetActive(earth.get(), false);
-    SetActive(MainUIObject(), false);
-    SetActive(goMoon.get(), false);
-    SetActive(ObjectOf(uI3D.get()), true);
-    SetActive(modelLight.get(), true);
-    SetActive(postProcessing.get(), false);
+    ShowModelScene();
 }
 
 void MainManager::Show3DModel(const std::string& modelurl) {
