@@ -39,6 +39,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/ui/Controls.h"
+#include "tests/support/LocalService.h"
 #include "tests/support/SceneLookups.h"
 
 using namespace engine;
@@ -63,24 +64,15 @@ struct WatchingHost : HostBridge {
 class SwitchService {
 public:
     explicit SwitchService(std::string reply) {
-        _server.Post(
+        _service.server.Post(
             "/testqvrfour/explore/getEarthAcoustics",
             [reply](const httplib::Request&, httplib::Response& res) { res.set_content(reply, "application/json"); });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        _service.Start();
     }
-    ~SwitchService() {
-        WebClient::Default().CloseIdleConnections();
-        _server.stop();
-        _thread.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    std::string Base() const { return _service.Base(); }
 
 private:
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
+    globe_test::LocalService _service;
 };
 
 // A packed catalog's remote folder over HTTP on 127.0.0.1.

@@ -37,6 +37,7 @@
 #include "engine/ui/Text.h"
 #include "tests/support/GlobeScene.h"
 #include "tests/support/Interaction.h"
+#include "tests/support/LocalService.h"
 
 using namespace engine;
 
@@ -51,37 +52,29 @@ public:
         const std::string reply = R"({"state":200,"message":"ok","content":{"isOpenAcoustics":)" +
                                   std::to_string(isOpenAcoustics) + R"(,"isOpenBackgroundSound":)" +
                                   std::to_string(isOpenBackgroundSound) + "}}";
-        _server.Post(
+        _service.server.Post(
             "/testqvrfour/explore/getEarthAcoustics",
             [reply](const httplib::Request&, httplib::Response& res) { res.set_content(reply, "application/json"); });
-        _server.Post("/testqvrfour/explore/saveEarthAcoustics",
-                     [this](const httplib::Request& req, httplib::Response& res) {
-                         std::lock_guard lock(_mutex);
-                         _saved.emplace_back(std::stoi(req.get_param_value("isOpenAcoustics")),
-                                             std::stoi(req.get_param_value("isOpenBackgroundSound")));
-                         res.set_content(R"({"state":200,"message":"ok","content":null})", "application/json");
-                     });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        _service.server.Post("/testqvrfour/explore/saveEarthAcoustics",
+                             [this](const httplib::Request& req, httplib::Response& res) {
+                                 std::lock_guard lock(_mutex);
+                                 _saved.emplace_back(std::stoi(req.get_param_value("isOpenAcoustics")),
+                                                     std::stoi(req.get_param_value("isOpenBackgroundSound")));
+                                 res.set_content(R"({"state":200,"message":"ok","content":null})", "application/json");
+                             });
+        _service.Start();
     }
-    ~SwitchService() {
-        WebClient::Default().CloseIdleConnections();
-        _server.stop();
-        _thread.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    std::string Base() const { return _service.Base(); }
     std::vector<std::pair<int, int>> Saved() {
         std::lock_guard lock(_mutex);
         return _saved;
     }
 
 private:
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
     std::mutex _mutex;
     std::vector<std::pair<int, int>> _saved;
+    // Last: it stops (and no handler runs any more) before the list it writes goes.
+    globe_test::LocalService _service;
 };
 
 class Toolbar : public ::testing::Test {

@@ -34,6 +34,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "tests/support/Interaction.h"
+#include "tests/support/LocalService.h"
 #include "tests/support/SceneLookups.h"
 
 using namespace engine;
@@ -46,25 +47,16 @@ namespace {
 class RouteService {
 public:
     explicit RouteService(std::string routes) {
-        _server.Get("/qvrmonew/explore/getExploreContentLine",
-                    [routes](const httplib::Request&, httplib::Response& res) {
-                        res.set_content(R"({"state":200,"message":"ok","content":)" + routes + "}", "application/json");
-                    });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        _service.server.Get(
+            "/qvrmonew/explore/getExploreContentLine", [routes](const httplib::Request&, httplib::Response& res) {
+                res.set_content(R"({"state":200,"message":"ok","content":)" + routes + "}", "application/json");
+            });
+        _service.Start();
     }
-    ~RouteService() {
-        WebClient::Default().CloseIdleConnections();
-        _server.stop();
-        _thread.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    std::string Base() const { return _service.Base(); }
 
 private:
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
+    globe_test::LocalService _service;
 };
 
 class UIMainTest : public ::testing::Test {
