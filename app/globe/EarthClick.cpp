@@ -177,10 +177,7 @@ void EarthClick::OnStop(SceneObject& picture) {
     mm->ImgScale(&picture, kPulseScale, kPulseDuration);
     ui->LoadDetail(*data, 0.1f, true);
     ui->ShowPanel(2);
-    // The detail's own slide-in (a frame later, in no time) replaces this slide before it ends,
-    // so the buttons are set at once as well: the child must be able to fold the list again.
     Ref<SceneObject> list = ui->panelList;
-    ShowListButtons(list);
     ui->ShowPanelList(
         true, [list] { ShowListButtons(list); }, 0.3f);
     if (mm->audioManager) mm->audioManager->PlayBgm(false);

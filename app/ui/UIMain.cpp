@@ -251,13 +251,32 @@ engine::Routine UIMain::SlideInNextFrame() {
 }
 
 void UIMain::ShowPanelList(bool b, std::function<void()> onComplete, float d) {
-    if (bgTweener.IsPlaying()) bgTweener.Kill();
+    // A slide the same way that replaces a running one (a detail snaps the list in a frame after
+    // its opener started sliding it) takes over what the running one was to do at its end, or
+    // the opener's buttons would never show.
+    std::function<void()> pending;
+    if (bgTweener.IsPlaying()) {
+        if (_bgTweenShows == b) pending = std::move(_bgOnComplete);
+        bgTweener.Kill();
+    }
+    _bgOnComplete = nullptr;
     SceneObject* bg = ListPart("bg");
     auto* rt = bg ? engine::RectTransform::Of(bg) : nullptr;
     if (!rt) return;
     if (b) ShowBtnShowEarthImg(true);
-    bgTweener = engine::DOAnchorPosX(rt, b ? kShown : kHidden, d).OnComplete([this, b, fn = std::move(onComplete)] {
+    if (pending)
+        _bgOnComplete = [first = std::move(pending), then = std::move(onComplete)] {
+            first();
+            if (then) then();
+        };
+    else
+        _bgOnComplete = std::move(onComplete);
+    _bgTweenShows = b;
+    bgTweener = engine::DOAnchorPosX(rt, b ? kShown : kHidden, d).OnComplete([this, b] {
         if (!b) ShowBtnShowEarthImg(false);
+        // Taken out first: the completion may start the next slide.
+        std::function<void()> fn = std::move(_bgOnComplete);
+        _bgOnComplete = nullptr;
         if (fn) fn();
     });
 }

@@ -119,6 +119,9 @@ public:
     std::array<engine::Color, 5> _3DBgColors;
     // The running slide of the side list panel; at most one.
     engine::TweenHandle bgTweener;
+    // The running slide's direction and what it does at its end.
+    bool _bgTweenShows = false;
+    std::function<void()> _bgOnComplete;
     bool isUpdateLyricPos = false;
     // The route's own music, kept while the 3D list is open.
     std::shared_ptr<engine::AudioClip> _audioClipItemBg;

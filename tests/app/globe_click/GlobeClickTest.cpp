@@ -210,6 +210,8 @@ TEST_F(GlobeClickTest, TheMoonOpensItsDetailAndTheClickLoggerNamesIt) {
     EXPECT_TRUE(ui->isDetailOn());
     EXPECT_TRUE(ui->panelDetail->activeSelf());
     EXPECT_TRUE(ui->IsPanelExpand());
+    // The child can fold the list away again.
+    EXPECT_TRUE(ui->panelList->FindChild("bg/btnHidePanelList")->activeInHierarchy());
     auto* logger = tw->world().Find("ClickLogger")->GetComponent<ClickRayCastHitControl>();
     ASSERT_NE(logger, nullptr);
     EXPECT_EQ(logger->obj.get(), moon);
