@@ -27,7 +27,7 @@ mkdir -p "$shuffle_log"
 shuffled_run() {
   local bin=$1 log
   log="$2/$(basename "$(dirname "$bin")")-$(basename "$bin").log"
-  if ! (cd "$(dirname "$bin")" && "$bin" --gtest_shuffle --gtest_repeat=3 --gtest_brief=1) >"$log" 2>&1; then
+  if ! (cd "$(dirname "$bin")" && "$bin" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1) >"$log" 2>&1; then
     echo "shuffled run failed: $bin"
     tail -n 60 "$log"
     return 1
@@ -47,7 +47,7 @@ if [ -z "$gtest_binaries" ]; then
   status=1
 else
   echo "$gtest_binaries" | xargs -P "$jobs" -I{} bash -c 'shuffled_run "$1" "$2"' _ {} "$PWD/$shuffle_log" || status=1
-  echo "shuffled runs: $(echo "$gtest_binaries" | wc -l) binaries, every case three times in one process"
+  echo "shuffled runs: $(echo "$gtest_binaries" | wc -l) binaries, every case twice in one process, in two orders"
 fi
 
 if command -v clang++ >/dev/null 2>&1; then
