@@ -59,6 +59,6 @@ int InstallHostMessages(World& world);
 
 #define GLOBE_HOST_METHOD_CAT2(a, b) a##b
 #define GLOBE_HOST_METHOD_CAT(a, b) GLOBE_HOST_METHOD_CAT2(a, b)
-#define GLOBE_HOST_METHOD(Type, Name)                                                    \
+#define GLOBE_HOST_METHOD(Type, Name)                                                        \
     [[maybe_unused]] static const bool GLOBE_HOST_METHOD_CAT(globe_host_method_, __LINE__) = \
         ::engine::HostMessages::RegisterMethod<Type>(#Name, &Type::Name)

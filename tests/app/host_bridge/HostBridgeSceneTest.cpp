@@ -1,8 +1,7 @@
 // The host's messages on the real globe scene: sent from threads of their own while the frames
 // run, as the host's call does it, and applied between frames.
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <mutex>
@@ -66,7 +65,8 @@ private:
 
 // Degrees between two rotations.
 float Between(const Quaternion& a, const Quaternion& b) {
-    return Vector3::Angle(a * Vector3::forward(), b * Vector3::forward()) + Vector3::Angle(a * Vector3::up(), b * Vector3::up());
+    return Vector3::Angle(a * Vector3::forward(), b * Vector3::forward()) +
+           Vector3::Angle(a * Vector3::up(), b * Vector3::up());
 }
 
 // What the host's messages may change.
