@@ -1,10 +1,10 @@
 // The player as a real process with a host program on its standard input: the host's JSON
 // lines reach the view between frames, the view's words come back one a line on standard
 // output (and nothing else does), and BACK_VISTAR ends the run.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,9 +164,9 @@ TEST(PlayerHost, WithoutAHostTheViewSaysSoAndRuns) {
     const fs::path dir = fs::path(GLOBE_TEST_BINARY_DIR) / "player-no-host";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    HostedPlayer player({"--headless", "--fast", "--scene", "Earth1.1", "--frames", "400", "--data-dir",
-                         (dir / "writable").string()},
-                        dir / "log.txt");
+    HostedPlayer player(
+        {"--headless", "--fast", "--scene", "Earth1.1", "--frames", "400", "--data-dir", (dir / "writable").string()},
+        dir / "log.txt");
     ASSERT_TRUE(player.started());
     const int status = player.WaitExit(std::chrono::seconds(120));
     ASSERT_NE(status, -1);
