@@ -2,9 +2,8 @@
 // words reach the Java activity, the host's Java threads send messages through the registered
 // native entry while frames run, and every JNI failure is logged and outlived.
 #include <dlfcn.h>
-#include <jni.h>
-
 #include <gtest/gtest.h>
+#include <jni.h>
 
 #include <string>
 
@@ -42,7 +41,8 @@ JavaVM* Vm() {
         JNIEnv* env = nullptr;
         if (create(&made, reinterpret_cast<void**>(&env), &args) != JNI_OK) return static_cast<JavaVM*>(nullptr);
         std::string error;
-        if (!RegisterHostNatives(env, "org/globeview/host/GlobeViewPlayer", error)) return static_cast<JavaVM*>(nullptr);
+        if (!RegisterHostNatives(env, "org/globeview/host/GlobeViewPlayer", error))
+            return static_cast<JavaVM*>(nullptr);
         return made;
     }();
     return vm;

@@ -17,7 +17,11 @@ public class TestActivity {
     }
 
     public static void setThrowNext() { throwNext = true; }
-    public static void install() { GlobeViewPlayer.currentActivity = new TestActivity(); }
+    /** A fresh activity, with no words heard yet. */
+    public static void install() {
+        words.clear();
+        GlobeViewPlayer.currentActivity = new TestActivity();
+    }
     public static void installPlainObject() { GlobeViewPlayer.currentActivity = new Object(); }
     public static void uninstall() { GlobeViewPlayer.currentActivity = null; }
     public static String wordsText() { return String.join(",", words); }
