@@ -219,6 +219,14 @@ void UpdateScreenSize(GraphicsContext& gfx) {
     }
 }
 
+// On the host reader's thread: an event ends the window loop's idle wait, so that a host
+// message is delivered on the next frame rather than after the idle time.
+void WakeForHost() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+
 // Returns true when the event was input (or otherwise needs a frame).
 bool HandleEvent(const SDL_Event& e, GraphicsContext& gfx, RenderPipeline& pipeline, bool& fullscreen) {
     switch (e.type) {
@@ -394,6 +402,7 @@ int Run(int argc, char** argv) {
         if (host) {
             // Closing the view is the host's business; the player's host closes it at once.
             HostBridge::Install(std::make_shared<DesktopHostBridge>([] { Application::Quit(); }));
+            if (events) HostMessages::SetWakeHandler(&WakeForHost);
             StartDesktopHostReader(opt.hostPipe);
         }
         // Sound through SDL; headless runs, and machines where no output opens, use the null device.
@@ -441,9 +450,9 @@ int Run(int argc, char** argv) {
                 const int ms = int(std::min(250.0, (wake - 1.0 / 60.0) * 1000.0));
                 const auto before = std::chrono::steady_clock::now();
                 if (events)
-                    SDL_WaitEventTimeout(nullptr, ms);
+                    SDL_WaitEventTimeout(nullptr, ms);  // a host message wakes it (WakeForHost)
                 else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    HostMessages::WaitForMessage(ms / 1000.0);
                 next = std::chrono::steady_clock::now();
                 if (fixedStep) idled = std::chrono::duration<double>(next - before).count();
             } else if (!opt.fast) {

@@ -1,5 +1,8 @@
 #include "engine/platform/HostMessages.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -21,7 +24,9 @@ struct Message {
 
 struct Queue {
     std::mutex mutex;
+    std::condition_variable arrived;
     std::deque<Message> messages;
+    std::atomic<void (*)()> wake{nullptr};
 };
 
 // Never destroyed: a host thread may still call Send while the process exits.
@@ -83,8 +88,22 @@ void Deliver(World& world, const Message& m) {
 void HostMessages::Send(std::string_view objectName, std::string_view methodName, std::string_view text) {
     Message m{std::string(objectName), std::string(methodName), std::string(text)};
     Queue& q = TheQueue();
-    std::lock_guard lock(q.mutex);
-    q.messages.push_back(std::move(m));
+    {
+        std::lock_guard lock(q.mutex);
+        q.messages.push_back(std::move(m));
+    }
+    q.arrived.notify_all();
+    if (auto wake = q.wake.load()) wake();
+}
+
+bool HostMessages::WaitForMessage(double seconds) {
+    Queue& q = TheQueue();
+    std::unique_lock lock(q.mutex);
+    return q.arrived.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !q.messages.empty(); });
+}
+
+void HostMessages::SetWakeHandler(void (*wake)()) {
+    TheQueue().wake = wake;
 }
 
 size_t HostMessages::DeliverPending(World& world) {

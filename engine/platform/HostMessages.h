@@ -39,6 +39,13 @@ public:
     static size_t DeliverPending(World& world);
     // Messages waiting. Any thread.
     static size_t PendingCount();
+    // Main thread: sleeps until a message is queued or `seconds` pass; true when one is waiting.
+    // A player that idles between frames sleeps here, so that a message does not wait out
+    // the idle time.
+    static bool WaitForMessage(double seconds);
+    // Called on the sender's thread after each Send (null: none): a window loop that sleeps
+    // in its own event wait wakes itself from here. Set it before any host thread starts.
+    static void SetWakeHandler(void (*wake)());
 
     // Registers `method` under `name` for components that `matches` accepts.
     static void Register(std::string_view name, Matches matches, Method method);

@@ -17,9 +17,10 @@
 #include "tests/support/Interaction.h"
 
 // The JVM signals itself (SIGSEGV for its null checks and safepoints): the sanitizer leaves
-// those signals to it, and does not count the JVM's own allocations as leaks.
+// those signals to it. The leak checker cannot walk the JVM's threads, so it stays off here
+// (CMakeLists.txt sets the same for the ctest runs).
 extern "C" const char* __asan_default_options() {
-    return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:handle_sigbus=0:handle_sigfpe=0";
+    return "handle_segv=0:allow_user_segv_handler=1:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0";
 }
 
 using namespace engine;
