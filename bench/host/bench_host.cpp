@@ -1,11 +1,12 @@
 // Latency of the host bridge, from the host's call (another thread) to the message's effect
 // (the login token the view holds), counted in frames of a running world.
 //
-//   queued_1000: the host queues 1,000 token messages between two frames; the time is that of
+//   BM_HostQueued1000: the host queues 1,000 token messages between two frames; the time is that of
 //                the frame that delivers them all, "frames" how many frames until the last
 //                one's effect shows (1: the next frame).
-//   one_while_running: the host sends one message while the world runs frames; "frames" is
-//                the frames from the call to the effect.
+//   BM_HostOneWhileRunning: the host sends one message while the world runs frames; "frames" is
+//                the frames from the one running when the call began to the one that shows
+//                the effect (1 or 2: the call lands before or after that frame's delivery).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -73,10 +74,10 @@ void BM_HostOneWhileRunning(benchmark::State& state) {
     for (auto _ : state) {
         const int i = round++;
         std::atomic<long> sentAt = -1;
-        std::thread host([&] {
+        std::thread host([&, text = TokenMessage(i)] {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
             sentAt = frame.load();
-            HostMessages::Send("CrossPlatform", "ReceiveMsg", TokenMessage(i));
+            HostMessages::Send("CrossPlatform", "ReceiveMsg", text);
         });
         while (!Holds(i)) {
             tw.Step();
