@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,31 @@ TEST(PlayerHost, MessagesOnStandardInputAndWordsOnStandardOutput) {
     EXPECT_EQ(Count(log, "客户端消息处理失败"), 3) << log;
     EXPECT_EQ(Count(log, "player-secret-token"), 0) << "the token never reaches the log";
     EXPECT_LT(log.find("接收客户端消息：{\"ID\":1004"), log.find("接收客户端消息：{\"ID\":1007")) << "in arrival order";
+}
+
+// A named pipe serves as the host's line too, and a host that closes it may open it again.
+TEST(PlayerHost, MessagesFromANamedPipeAcrossTwoWriters) {
+    const fs::path dir = fs::path(GLOBE_TEST_BINARY_DIR) / "player-host-pipe";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "host";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    HostedPlayer player({"--headless", "--scene", "Earth1.1", "--frames", "900", "--host-pipe", fifo.string(),
+                         "--data-dir", (dir / "writable").string()},
+                        dir / "log.txt");
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(player.WaitFor("SUCCESS", std::chrono::seconds(60))) << ReadAll(dir / "log.txt");
+    for (const char* m : {R"({"ID":1004,"Data":{"EarthRotate":false}})", R"({"ID":1003,"Data":{"sound":false}})"}) {
+        std::ofstream writer(fifo);  // waits for the player's reader, as a host's writer does
+        writer << m << "\n";
+    }
+    const int status = player.WaitExit(std::chrono::seconds(120));
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string log = ReadAll(dir / "log.txt");
+    EXPECT_NE(log.find("接收客户端消息：{\"ID\":1004"), std::string::npos) << log;
+    EXPECT_NE(log.find("接收客户端消息：{\"ID\":1003"), std::string::npos) << "the second writer is heard too";
+    EXPECT_EQ(log.find("客户端消息处理失败"), std::string::npos) << log;
 }
 
 TEST(PlayerHost, WithoutAHostTheViewSaysSoAndRuns) {
