@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/main/ViewSettings.h"
 #include "engine/platform/HostMessages.h"
 
 namespace {
@@ -56,6 +57,11 @@ void JNICALL NativeSendMessage(JNIEnv* env, jclass, jstring object, jstring meth
 }
 
 }  // namespace
+
+JniHostSettings JniHostSettings::FromView() {
+    const ViewSettings& v = ViewSettings::Current();
+    return JniHostSettings{v.hostPlayerClass, v.hostActivityField};
+}
 
 std::string TakeJavaException(JNIEnv* env) {
     jthrowable t = env->ExceptionOccurred();

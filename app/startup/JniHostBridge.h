@@ -17,6 +17,9 @@
 struct JniHostSettings {
     std::string playerClass = "org/globeview/host/GlobeViewPlayer";  // JNI form, '/' between parts
     std::string activityField = "currentActivity";                   // static, of type Object
+
+    // The view's settings "hostPlayerClass" and "hostActivityField" (app/main/ViewSettings.h).
+    static JniHostSettings FromView();
 };
 
 class JniHostBridge : public HostBridge {

@@ -92,7 +92,8 @@ TEST(HostJni, TheViewAndAJavaHostTalkBothWays) {
     globe_test::GlobeScene g;
     g.Prepare("host-jni");
     Call("install");
-    HostBridge::Install(std::make_shared<JniHostBridge>(Vm()));
+    // The two names come from the view's settings, at their defaults here.
+    HostBridge::Install(std::make_shared<JniHostBridge>(Vm(), JniHostSettings::FromView()));
     ASSERT_TRUE(g.Load());
     EXPECT_EQ(Words(), "SUCCESS") << "SUCCESS reaches the activity once per start";
 
