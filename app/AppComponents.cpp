@@ -23,6 +23,7 @@
     X(CamOp)                    \
     X(CamRotateControl)         \
     X(CrossPlatform)            \
+    X(AndroidVSVistar)          \
     X(EarthPoints)              \
     X(LineManager)              \
     X(UIMain)                   \

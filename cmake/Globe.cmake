@@ -35,7 +35,7 @@ endfunction()
 # NEEDS are programs the test runs (built before it). Anything missing fails the configure with
 # the test's name: a test that quietly drops out of the build looks the same as one that passes.
 function(globe_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;NEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;NEEDS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -66,8 +66,14 @@ function(globe_test name)
     GLOBE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/data"
     GLOBE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     GLOBE_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # ENVIRONMENT: variables each case runs with, over the preset's (e.g. sanitizer options for
+  # a test that hosts a runtime the sanitizer cannot follow).
+  set(_env)
+  if(ARG_ENVIRONMENT)
+    set(_env ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${_env}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -24,6 +24,7 @@
 #include "app/globe/CamOp.h"
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
+#include "app/startup/HostBridge.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -34,6 +35,7 @@
 #include "engine/input/SdlInput.h"
 #include "engine/net/WebClient.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/HostMessages.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsContext.h"
@@ -47,6 +49,7 @@
 #include "engine/testing/ScriptDriver.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/UIRenderer.h"
+#include "player/DesktopHost.h"
 #include "player/ScriptRunner.h"
 
 using namespace engine;
@@ -67,12 +70,15 @@ struct Options {
     std::string screenshot;
     std::string tour;    // folder of the tour's screenshots
     std::string script;  // commands to run instead of waiting for a person
+    bool hostStdin = false;
+    std::string hostPipe;
 };
 
 void Usage() {
     std::puts(
         "usage: globe [--headless] [--frames N] [--fast] [--scene NAME] [--data DIR] [--data-dir DIR]\n"
         "             [--fullscreen] [--size WxH] [--screenshot FILE.png] [--tour DIR] [--script FILE]\n"
+        "             [--host stdin | --host-pipe PATH]\n"
         "  --headless         draw offscreen, without a window\n"
         "  --frames N         run N frames, then exit\n"
         "  --fast             do not pace frames to real time (headless runs)\n"
@@ -90,6 +96,12 @@ void Usage() {
         "                     Points are pixels from the lower-left corner. Exit status 0 at the end\n"
         "                     or quit; 1 with an error line (file, line, command, target) when a\n"
         "                     command's target is not found or not visible, or it is unknown\n"
+        "  --host stdin       a host program on standard input: one JSON message a line\n"
+        "                     ({\"ID\":1004,\"Data\":{\"EarthRotate\":true}}), each handed to the view\n"
+        "                     between frames; the view's words (SUCCESS, BACK_VISTAR) go back one a\n"
+        "                     line on standard output, the log to standard error; BACK_VISTAR ends\n"
+        "                     the run. Without a host the view logs that no host can be reached\n"
+        "  --host-pipe PATH   the same, with the messages read from the named pipe PATH\n"
         "Settings (flags override the settings file):\n"
         "  --config FILE      settings file (default: globe.json beside the data folder)\n"
         "  --fullscreen       full screen window (F11 toggles); \"fullScreen\" in the file\n"
@@ -136,6 +148,15 @@ bool Parse(int argc, char** argv, Options& o) {
             if (!value(o.tour)) return false;
         } else if (a == "--script") {
             if (!value(o.script)) return false;
+        } else if (a == "--host") {
+            if (!value(v)) return false;
+            if (v != "stdin") {
+                std::fprintf(stderr, "globe: --host takes only stdin (or use --host-pipe PATH)\n");
+                return false;
+            }
+            o.hostStdin = true;
+        } else if (a == "--host-pipe") {
+            if (!value(o.hostPipe)) return false;
         } else if (a == "--scene") {
             if (!value(o.scene)) return false;
         } else if (a == "--data") {
@@ -154,6 +175,17 @@ bool Parse(int argc, char** argv, Options& o) {
     if (!o.script.empty() && (!o.tour.empty() || o.frames >= 0)) {
         std::fprintf(stderr, "globe: --script runs to the script's end; it takes neither --frames nor --tour\n");
         return false;
+    }
+    if (o.hostStdin && !o.hostPipe.empty()) {
+        std::fprintf(stderr, "globe: one host at a time: --host stdin or --host-pipe\n");
+        return false;
+    }
+    if (!o.hostPipe.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_fifo(o.hostPipe, ec)) {
+            std::fprintf(stderr, "globe: --host-pipe %s is not a named pipe\n", o.hostPipe.c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -185,6 +217,14 @@ void UpdateScreenSize(GraphicsContext& gfx) {
             Gestures::screenDpi = ddpi;
         }
     }
+}
+
+// On the host reader's thread: an event ends the window loop's idle wait, so that a host
+// message is delivered on the next frame rather than after the idle time.
+void WakeForHost() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
 }
 
 // Returns true when the event was input (or otherwise needs a frame).
@@ -325,7 +365,8 @@ int Run(int argc, char** argv) {
         return 2;
     }
     if (!Parse(argc, argv, opt)) return 2;
-    Log::AddConsoleSink();
+    const bool host = opt.hostStdin || !opt.hostPipe.empty();
+    Log::AddConsoleSink(/*allToStandardError=*/host);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
@@ -357,6 +398,13 @@ int Run(int argc, char** argv) {
         Gestures::Install(world);
         RenderPipeline::Install(world);
         InstallWebPump(world);
+        InstallHostMessages(world);
+        if (host) {
+            // Closing the view is the host's business; the player's host closes it at once.
+            HostBridge::Install(std::make_shared<DesktopHostBridge>([] { Application::Quit(); }));
+            if (events) HostMessages::SetWakeHandler(&WakeForHost);
+            StartDesktopHostReader(opt.hostPipe);
+        }
         // Sound through SDL; headless runs, and machines where no output opens, use the null device.
         auto audio = InstallAudio(world, /*nullDevice=*/Application::isHeadless);
         if (!SceneManager::LoadSceneImmediate(opt.scene)) return 1;
@@ -397,14 +445,14 @@ int Run(int argc, char** argv) {
             const bool held = Input::touchCount() > 0 || Input::GetMouseButton(0) || Input::anyKey();
             if (mayIdle && !opt.fast && !pipeline->lastFrameDrawn() && !input && !held && wake > 1.0 / 60.0 &&
                 TweenManager::Default().ActiveCount() == 0 && !SceneManager::HasPendingLoad() &&
-                !WebClient::Default().HasActive()) {
+                !WebClient::Default().HasActive() && HostMessages::PendingCount() == 0) {
                 // Wake a frame early: the frame that follows is paced like any other.
                 const int ms = int(std::min(250.0, (wake - 1.0 / 60.0) * 1000.0));
                 const auto before = std::chrono::steady_clock::now();
                 if (events)
-                    SDL_WaitEventTimeout(nullptr, ms);
+                    SDL_WaitEventTimeout(nullptr, ms);  // a host message wakes it (WakeForHost)
                 else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    HostMessages::WaitForMessage(ms / 1000.0);
                 next = std::chrono::steady_clock::now();
                 if (fixedStep) idled = std::chrono::duration<double>(next - before).count();
             } else if (!opt.fast) {

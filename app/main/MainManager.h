@@ -157,6 +157,11 @@ public:
     void SetEarthTex(const std::string& name);
     // The sound switches from the service override the stored ones.
     void AudioRequest();
+    // Back to the resting globe, in this order: the globe's parent and then the globe
+    // unrotated; the self-spin on and the camera at path position 0; the topic reset and the
+    // top card hidden; the narration paused and the item music stopped; the country overlay
+    // cleared; a marker pulse killed where it stands.
+    void ReturnEarthDefault();
 
     // ---- what the main UI asks of the globe scene (MainManagerUI.cpp) ----
     // The sprite of that name in its atlas; null when the atlas or the name is missing.

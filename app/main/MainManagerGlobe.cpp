@@ -151,3 +151,26 @@ void MainManager::AudioRequest() {
         am.FollowBgmSwitch(!ui || !ui->isDetailOn());
     });
 }
+
+void MainManager::ReturnEarthDefault() {
+    if (earth) {
+        if (engine::Transform* parent = earth->transform().parent())
+            parent->SetRotation(engine::Quaternion::identity());
+        earth->transform().SetRotation(engine::Quaternion::identity());
+    }
+    if (CamOp* cam = CamOp::Intance) {
+        cam->IsModleContinuousRotate = true;
+        cam->SetPathPos(0);
+    }
+    if (UIMain* ui = UIMain::Instance) {
+        ui->ResetTopic();
+        if (ui->panelTop) ui->panelTop->SetActive(false);
+    }
+    if (audioManager) {
+        audioManager->PauseItem();
+        audioManager->StopItemBg();
+    }
+    SetEarthTex("");
+    // Killed where it stands: the pulse does not run on to its end.
+    if (sequence) sequence.Kill(/*complete=*/false);
+}

@@ -1,5 +1,6 @@
 #include "app/main/ViewSettings.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 
@@ -108,6 +109,27 @@ void ReadBytesPerSecond(const Json& v, const char* key, double& out) {
 }
 
 // The members of a settings object over `c`; a wrong one is logged and leaves its field.
+bool JavaIdentifier(std::string_view s) {
+    if (s.empty() || std::isdigit(static_cast<unsigned char>(s.front()))) return false;
+    for (char ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '$') return false;
+    return true;
+}
+
+// A class name as JNI takes it: identifiers joined by '/' (or '.', turned into '/').
+bool ReadJavaClass(const Json& v, std::string& out) {
+    if (!v.IsString()) return false;
+    std::string name = v.AsString();
+    for (char& ch : name)
+        if (ch == '.') ch = '/';
+    size_t from = 0;
+    for (size_t at; (at = name.find('/', from)) != std::string::npos; from = at + 1)
+        if (!JavaIdentifier(std::string_view(name).substr(from, at - from))) return false;
+    if (!JavaIdentifier(std::string_view(name).substr(from))) return false;
+    out = std::move(name);
+    return true;
+}
+
 void ReadMembers(const Json& doc, ViewSettings& c) {
     for (const auto& [key, v] : doc.Members()) {
         const AddressSetting* address = nullptr;
@@ -130,6 +152,14 @@ void ReadMembers(const Json& doc, ViewSettings& c) {
                 c.fullScreen = v.AsBool();
             else
                 Log::Error("view settings: \"fullScreen\" must be true or false");
+        } else if (key == "hostPlayerClass") {
+            if (!ReadJavaClass(v, c.hostPlayerClass))
+                Log::Error("view settings: \"hostPlayerClass\" must be a Java class name (org/example/Player)");
+        } else if (key == "hostActivityField") {
+            if (v.IsString() && JavaIdentifier(v.AsString()))
+                c.hostActivityField = v.AsString();
+            else
+                Log::Error("view settings: \"hostActivityField\" must be a Java field name");
         } else if (key == "location") {
             const Json* lat = v.Get("latitude");
             const Json* lng = v.Get("longitude");

@@ -46,6 +46,10 @@ struct ViewSettings {
     int windowWidth = 1280;
     int windowHeight = 720;
     bool fullScreen = false;
+    // The Android host's player class (JNI form, '/' between the parts; dots are taken too)
+    // and its static field holding the current activity (app/startup/JniHostBridge.h).
+    std::string hostPlayerClass = "org/globeview/host/GlobeViewPlayer";
+    std::string hostActivityField = "currentActivity";
 
     // The settings in force, in the current engine.
     static ViewSettings& Current();

@@ -9,20 +9,35 @@ std::shared_ptr<HostBridge>& Installed() {
     static std::shared_ptr<HostBridge> bridge;
     return bridge;
 }
+unsigned g_generation = 0;
 }  // namespace
 
 HostBridge& HostBridge::Current() {
-    static DesktopHostBridge desktop;
+    static NoHostBridge none;
     if (auto& b = Installed()) return *b;
-    return desktop;
+    return none;
 }
 
 void HostBridge::Install(std::shared_ptr<HostBridge> bridge) {
     Installed() = std::move(bridge);
+    ++g_generation;
+}
+
+unsigned HostBridge::Generation() {
+    return g_generation;
+}
+
+bool NoHostBridge::Open(std::string& error) {
+    error = "no host app: this build has no Android host activity";
+    return false;
+}
+
+void NoHostBridge::vistar3DSendMessage(const std::string&) {
+    throw std::runtime_error("no host activity to call vistar3DSendMessage on");
 }
 
 void DesktopHostBridge::vistar3DSendMessage(const std::string& word) {
-    engine::Log::Info("vistar3DSendMessage：" + word);
     std::printf("%s\n", word.c_str());
     std::fflush(stdout);
+    if (word == "BACK_VISTAR" && _onBack) _onBack();
 }

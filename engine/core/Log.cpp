@@ -318,8 +318,8 @@ void Log::RemoveSink(int id) {
     Sinks().erase(id);
 }
 
-int Log::AddConsoleSink() {
-    return AddSink([](LogLevel level, std::string_view text) {
+int Log::AddConsoleSink(bool allToStandardError) {
+    return AddSink([allToStandardError](LogLevel level, std::string_view text) {
         using namespace std::chrono;
         auto now = system_clock::now();
         std::time_t t = system_clock::to_time_t(now);
@@ -330,7 +330,7 @@ int Log::AddConsoleSink() {
         std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
         const char* tag = level == LogLevel::Error ? " [error] " : level == LogLevel::Warning ? " [warn] " : " ";
-        std::FILE* out = level == LogLevel::Error ? stderr : stdout;
+        std::FILE* out = level == LogLevel::Error || allToStandardError ? stderr : stdout;
         // What follows a line feed of a multi-line event is indented, so that it reads as part
         // of that event and never as a stamped line of its own.
         std::string body(text);

@@ -40,7 +40,9 @@ public:
     static void RemoveSink(int id);
 
     // Standard-output sink with "yyyy-MM-dd HH:mm:ss.fff" stamps; errors go to standard error.
-    static int AddConsoleSink();
+    // `allToStandardError`: every line goes to standard error (standard output is then free
+    // for a host program that reads it).
+    static int AddConsoleSink(bool allToStandardError = false);
 
     // Text from outside the program as it may stand inside a log line: control characters
     // escaped ("\n", "\r", "\t", the others as "\u00NN"), bytes that are not UTF-8 as "\xNN".

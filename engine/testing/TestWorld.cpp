@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/Gestures.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/HostMessages.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneLoader.h"
@@ -38,6 +39,8 @@ TestWorld::TestWorld(std::string dataDir) {
     SceneManager::Install(*_world);
     _world->AddPhaseHook(FramePhase::Input, [] { Input::BeginFrame(); });
     Gestures::Install(*_world);
+    // Host messages arrive between frames, as in the player.
+    InstallHostMessages(*_world);
     MeshCollider::SetMeshSource(&MeshOfRenderer);
     _audio = InstallAudio(*_world, /*nullDevice=*/true);
 }

@@ -294,7 +294,10 @@ def scene():
                 "spritesScale": 0.3, "spritesCountryScale": 0.15}]},
             {"name": "AAManager", "components": [{"type": "AAManager"}]},
             {"name": "EarthWebRequest", "components": [{"type": "EarthWebRequest"}]},
+            # The host addresses these two by name: "CrossPlatform" takes "ReceiveMsg",
+            # "AndroidVSVistar" takes "ReceiveAndroidMsg".
             {"name": "CrossPlatform", "components": [{"type": "CrossPlatform"}]},
+            {"name": "AndroidVSVistar", "components": [{"type": "AndroidVSVistar"}]},
             guarded(main_ui.main_ui()),
             main_ui.ui3d(),
             main_ui.ui3d_ani(),

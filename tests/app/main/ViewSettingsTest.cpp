@@ -68,6 +68,7 @@ TEST(ViewSettings, ReadsEverySettingAndSkipsWrongOnes) {
         "location": {"latitude": 39.9, "longitude": 116.4},
         "window": {"width": 800, "height": 20},
         "fullScreen": true,
+        "hostPlayerClass": "com.example.host.Player", "hostActivityField": "2nd",
         "colour": "blue"
     })",
                                     c, error))
@@ -85,6 +86,9 @@ TEST(ViewSettings, ReadsEverySettingAndSkipsWrongOnes) {
     EXPECT_DOUBLE_EQ(c.latitude, 39.9);
     EXPECT_EQ(c.windowWidth, 1280);
     EXPECT_TRUE(c.fullScreen);
+    EXPECT_EQ(c.hostPlayerClass, "com/example/host/Player") << "dots become the JNI form";
+    EXPECT_EQ(c.hostActivityField, "currentActivity") << "a name Java cannot have keeps the default";
+    EXPECT_TRUE(log.ContainsError("hostActivityField"));
     EXPECT_TRUE(log.ContainsError("catalogBase"));
     EXPECT_TRUE(log.ContainsError("stallTimeout"));
     EXPECT_TRUE(log.ContainsError("minBytesPerSecond"));
