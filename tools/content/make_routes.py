@@ -51,25 +51,38 @@ def r6(v, r):
     return [round(c * r, 4) for c in v]
 
 
+def arc(a, b):
+    return math.degrees(math.acos(max(-1.0, min(1.0, sum(p * q for p, q in zip(a, b))))))
+
+
 def build(route):
     stops = route['stops']
     units = [unit(s['lat'], s['lng']) for s in stops]
-    verts = [units[0]]
+    # The line runs through each stop's "port" when it has one (a ship anchors off a city that
+    # lies inland or on the coast), and through a stop's "via" points on the way to it (the sea
+    # lanes round the coasts); the icons and camera stops stay at the cities.
+    ports = [unit(*s['port']) if 'port' in s else u for s, u in zip(stops, units)]
+    verts = [ports[0]]
     stop_index = [0]
     legs = []
-    for a, b in zip(units, units[1:]):
-        ang = math.degrees(math.acos(max(-1.0, min(1.0, sum(p * q for p, q in zip(a, b))))))
-        n = max(2, math.ceil(ang / STEP_DEG))
-        for k in range(1, n + 1):
-            verts.append(slerp(a, b, k / n))
+    for s, b in zip(stops[1:], ports[1:]):
+        leg = 0.0
+        for w in [unit(*v) for v in s.get('via', [])] + [b]:
+            a = verts[-1]
+            ang = arc(a, w)
+            n = max(2, math.ceil(ang / STEP_DEG))
+            for k in range(1, n + 1):
+                verts.append(slerp(a, w, k / n))
+            leg += math.radians(ang) * LINE_RADIUS
         stop_index.append(len(verts) - 1)
-        legs.append(math.radians(ang) * LINE_RADIUS)
+        legs.append(leg)
     move = [{'pos': r6(units[0], 10.0), 'level': STOP_LEVEL - 0.5, 'xPercent': 0.0, 'time': FIRST_STOP_TIME}]
     for u, leg in zip(units[1:], legs):
         move.append({'pos': r6(u, 10.0), 'level': STOP_LEVEL, 'xPercent': 0.0, 'time': round(leg / DRAW_SPEED, 2)})
     rid = route['id']
     obj = {
         'name': f'line{rid}',
+        **({'sea': True} if route.get('sea') else {}),
         'EarthLine': {
             'id': rid,
             'movePos': move,

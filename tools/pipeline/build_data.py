@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 
+import route_check
 import routes
 
 # The picture libraries (Debian's PIL and numpy) are needed by everything but --routes-only.
@@ -135,6 +136,10 @@ def build_scene_atlas(work, out, pngquant):
 
 
 def build_routes(work):
+    # A route whose lines would cut through the globe or sail overland is not packed.
+    faults = route_check.check(os.path.join(CONTENT, "routes"), os.path.join(CONTENT, "outlines"))
+    if faults:
+        raise SystemExit("build_data: " + "\nbuild_data: ".join(faults))
     out = os.path.join(work, "routes")
     shutil.rmtree(out, ignore_errors=True)
     ids = []
