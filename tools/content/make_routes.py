@@ -2,11 +2,12 @@
 """Authors the route objects "line<id>" of the open routes from content/src/text/routes.json.
 
 A route object holds what its route animation reveals: the polyline along great circles
-between the stops (vertices in the globe frame: Y up/north, longitude 0 on +X, +90 on +Z, at a
-radius a little above the globe's 10), the camera stops that follow the drawing, the waypoint
-labels with the vertex index at which each lights up, the stops' icons and labels, and the end
-zoom. Camera stop k waits as long as the drawing needs for the leg that ends at stop k
-(the line is drawn at 2 globe units per second).
+through the stops, or through a stop's "port" and the "via" points on the way to it (the old
+roads' towns, the sea lanes round the coasts), with vertices in the globe frame (Y up/north,
+longitude 0 on +X, +90 on +Z) at a radius a little above the globe's 10; the camera stops that
+follow the drawing, the waypoint labels with the vertex index at which each lights up, the
+stops' icons and labels, and the end zoom. Camera stop k waits as long as the drawing needs for
+the leg that ends at stop k (the line is drawn at 2 globe units per second).
 """
 import json
 import math
