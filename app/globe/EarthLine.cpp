@@ -190,12 +190,13 @@ void EarthLine::DrawLine(size_t i) {
         }
         return;
     }
-    if (!R) return;
-
-    if (R->positionCount() == 1) R->SetPosition(0, P[size_t(a)]);
+    // Without its copy (a route object lacking the line look) the line still advances, so the
+    // route still ends.
+    if (R && R->positionCount() == 1) R->SetPosition(0, P[size_t(a)]);
     _listTempDis[i] += threshold * lineSpeed * engine::Time::deltaTime;
     const Vector3 from = P[size_t(a)], to = P[size_t(a) + 1];
-    const float t = std::clamp(_listTempDis[i] / Vector3::Distance(from, to), 0.0f, 1.0f);
+    const float length = Vector3::Distance(from, to);
+    const float t = length > 0 ? std::clamp(_listTempDis[i] / length, 0.0f, 1.0f) : 1.0f;
     _listT[i] = t;
     if (t >= 1.0f) {
         _listIndex[i] = a + 1;
@@ -203,6 +204,7 @@ void EarthLine::DrawLine(size_t i) {
         _listT[i] = 0;
         return;
     }
+    if (!R) return;
     if (R->positionCount() < a + 2) R->SetPositionCount(a + 2);
     // Points that were added but never reached (still at the origin) take their vertex.
     for (int k = 0; k <= a; ++k)
