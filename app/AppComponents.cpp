@@ -46,7 +46,8 @@
     X(ClickRayCastHitControl)   \
     X(UI3D)                     \
     X(UI3DAni)                  \
-    X(EarthLine)
+    X(EarthLine)                \
+    X(EarthLinePoint)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
 GLOBE_APP_COMPONENTS(GLOBE_DECLARE)

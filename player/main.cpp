@@ -333,6 +333,8 @@ int RunTourTaps(ScriptDriver& driver, const std::string& dir) {
         step("close the card", driver.Tap(Vector2(Screen::width * 0.5f, Screen::height * 0.1f))) &&
         step("wait", driver.WaitSeconds(0.5f)) && step("topic chooser", driver.Tap("UIMain/btnMenuTopic")) &&
         step("routes topic", driver.Tap("UIMain/panelTopic/bg/btnLine")) && step("wait", driver.WaitSeconds(1.0f)) &&
+        // The first route plays with the side list put away; its end button brings it back.
+        step("end the route", driver.Tap("UIMain/btnEndAni")) && step("wait", driver.WaitSeconds(0.5f)) &&
         step("3D list", driver.Tap("UIMain/panelList/bg/panelLine/btn3D")) && step("wait", driver.WaitSeconds(1.0f)) &&
         step("a landmark", driver.TapText("帝国大厦")) && step("wait", driver.WaitSeconds(4.0f)) &&
         step("screenshot", ScriptDriver::Screenshot(dir + "/08_model_view.png")) &&

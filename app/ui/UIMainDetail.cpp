@@ -11,6 +11,7 @@
 #include "app/audio/AudioManager.h"
 #include "app/globe/CamOp.h"
 #include "app/globe/EarthExtention.h"
+#include "app/globe/EarthLine.h"
 #include "app/globe/LineManager.h"
 #include "app/main/MainManager.h"
 #include "app/ui/PopDetail.h"
@@ -586,7 +587,12 @@ void UIMain::StepRouteStop(bool next) {
     if (!go) return;
     if (CamOp* cam = CamOp::Intance) {
         float level = CamOp::MoveLevel, xPercent = 0;
-        if (LineManager* lines = LineManager::Instance) lines->FirstMovePos(curIndex2, level, xPercent);
+        // Stops are shown as closely as the route's first camera stop shows its start.
+        if (EarthLine* line = LineManager::Instance ? LineManager::Instance->GetEarthLine(curIndex2) : nullptr;
+            line && !line->movePos.empty()) {
+            level = line->movePos.front().level;
+            xPercent = line->movePos.front().xPercent;
+        }
         cam->Move(go->transform().localPosition, level, xPercent, nullptr, 0.3f);
     }
     mm->ImgScale(go->FindChildOptional("HuanYou"), 1.5f, 0.5f);

@@ -2,11 +2,12 @@
 """Authors the route objects "line<id>" of the open routes from content/src/text/routes.json.
 
 A route object holds what its route animation reveals: the polyline along great circles
-between the stops (vertices in the globe frame: Y up/north, longitude 0 on +X, +90 on +Z, at a
-radius a little above the globe's 10), the camera stops that follow the drawing, the waypoint
-labels with the vertex index at which each lights up, the stops' icons and labels, and the end
-zoom. Camera stop k waits as long as the drawing needs for the leg that ends at stop k
-(the line is drawn at 2 globe units per second).
+through the stops, or through a stop's "port" and the "via" points on the way to it (the old
+roads' towns, the sea lanes round the coasts), with vertices in the globe frame (Y up/north,
+longitude 0 on +X, +90 on +Z) at a radius a little above the globe's 10; the camera stops that
+follow the drawing, the waypoint labels with the vertex index at which each lights up, the
+stops' icons and labels, and the end zoom. Camera stop k waits as long as the drawing needs for
+the leg that ends at stop k (the line is drawn at 2 globe units per second).
 """
 import json
 import math
@@ -51,25 +52,38 @@ def r6(v, r):
     return [round(c * r, 4) for c in v]
 
 
+def arc(a, b):
+    return math.degrees(math.acos(max(-1.0, min(1.0, sum(p * q for p, q in zip(a, b))))))
+
+
 def build(route):
     stops = route['stops']
     units = [unit(s['lat'], s['lng']) for s in stops]
-    verts = [units[0]]
+    # The line runs through each stop's "port" when it has one (a ship anchors off a city that
+    # lies inland or on the coast), and through a stop's "via" points on the way to it (the sea
+    # lanes round the coasts); the icons and camera stops stay at the cities.
+    ports = [unit(*s['port']) if 'port' in s else u for s, u in zip(stops, units)]
+    verts = [ports[0]]
     stop_index = [0]
     legs = []
-    for a, b in zip(units, units[1:]):
-        ang = math.degrees(math.acos(max(-1.0, min(1.0, sum(p * q for p, q in zip(a, b))))))
-        n = max(2, math.ceil(ang / STEP_DEG))
-        for k in range(1, n + 1):
-            verts.append(slerp(a, b, k / n))
+    for s, b in zip(stops[1:], ports[1:]):
+        leg = 0.0
+        for w in [unit(*v) for v in s.get('via', [])] + [b]:
+            a = verts[-1]
+            ang = arc(a, w)
+            n = max(2, math.ceil(ang / STEP_DEG))
+            for k in range(1, n + 1):
+                verts.append(slerp(a, w, k / n))
+            leg += math.radians(ang) * LINE_RADIUS
         stop_index.append(len(verts) - 1)
-        legs.append(math.radians(ang) * LINE_RADIUS)
+        legs.append(leg)
     move = [{'pos': r6(units[0], 10.0), 'level': STOP_LEVEL - 0.5, 'xPercent': 0.0, 'time': FIRST_STOP_TIME}]
     for u, leg in zip(units[1:], legs):
         move.append({'pos': r6(u, 10.0), 'level': STOP_LEVEL, 'xPercent': 0.0, 'time': round(leg / DRAW_SPEED, 2)})
     rid = route['id']
     obj = {
         'name': f'line{rid}',
+        **({'sea': True} if route.get('sea') else {}),
         'EarthLine': {
             'id': rid,
             'movePos': move,

@@ -23,10 +23,17 @@ import shutil
 import subprocess
 import sys
 
-import atlas
-import glb
-import images
+import route_check
 import routes
+
+# The picture libraries (Debian's PIL and numpy) are needed by everything but --routes-only.
+try:
+    import atlas
+    import glb
+    import images
+    PICTURES_MISSING = None
+except ImportError as e:
+    PICTURES_MISSING = e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -129,6 +136,10 @@ def build_scene_atlas(work, out, pngquant):
 
 
 def build_routes(work):
+    # A route whose lines would cut through the globe or sail overland is not packed.
+    faults = route_check.check(os.path.join(CONTENT, "routes"), os.path.join(CONTENT, "outlines"))
+    if faults:
+        raise SystemExit("build_data: " + "\nbuild_data: ".join(faults))
     out = os.path.join(work, "routes")
     shutil.rmtree(out, ignore_errors=True)
     ids = []
@@ -140,7 +151,6 @@ def build_routes(work):
             route = json.load(fh)
         rid = int(f[4:-5])
         write(os.path.join(out, "line%d.json" % rid), routes.template(route))
-        write(os.path.join(out, "lineData%d.json" % rid), routes.line_data(route))
         ids.append(rid)
     return sorted(ids)
 
@@ -183,6 +193,77 @@ def config_lines():
     return lines
 
 
+def route_lines(work, route_ids, bundle=lambda name: "bundle " + name):
+    lines = [bundle("routes")]
+    for rid in route_ids:
+        lines.append("template line%d %s" % (rid, os.path.join(work, "routes", "line%d.json" % rid)))
+        for kind in ("lineEarth", "lineOverlay"):
+            lines.append("texture %s%d %s" % (kind, rid, os.path.join(CONTENT, "routes", "%s%d.png" % (kind, rid))))
+    return lines
+
+
+def merge_bundle(catalog, part, name):
+    """`catalog` with bundle `name` and its keys taken from `part` (a catalog of that bundle
+    alone), everything else as it was and in its order: what a full run writes when only that
+    bundle's sources changed."""
+    catalog["bundles"][name] = part["bundles"][name]
+    keys = {}
+    placed = False
+    for key, entry in catalog["keys"].items():
+        if entry["bundle"] == name:
+            if not placed:
+                keys.update(part["keys"])
+                placed = True
+            continue
+        keys[key] = entry
+    if not placed:
+        keys.update(part["keys"])
+    catalog["keys"] = keys
+    return catalog
+
+
+def routes_only(globe_pack, work):
+    """Rebuilds data/catalog/routes.bundle from content/routes and updates the three catalog
+    files (and their hashes) in place; needs none of the picture packages."""
+    import hashlib
+    route_ids = build_routes(work)
+    listing_path = os.path.join(work, "routes.listing")
+    write(listing_path, "\n".join(route_lines(work, route_ids)) + "\n")
+    out = os.path.join(work, "routes-out")
+    pack(globe_pack, listing_path, out, out)
+    with open(os.path.join(out, "catalog.json"), encoding="utf-8") as f:
+        part = json.load(f)
+    catalog_dir = os.path.join(DATA, "catalog")
+    changed = sync_file(os.path.join(out, "routes.bundle"), os.path.join(catalog_dir, "routes.bundle"))
+    for rel, hash_rel in (("catalog.json", "catalog.hash"), ("catalog_remote.json", None),
+                          (os.path.join("remote", "catalog.json"), os.path.join("remote", "catalog.hash"))):
+        path = os.path.join(catalog_dir, rel)
+        with open(path, encoding="utf-8") as f:
+            merged = merge_bundle(json.load(f), part, "routes")
+        text = json.dumps(merged, indent=2, ensure_ascii=False) + "\n"
+        changed += write_if_changed(path, text)
+        if hash_rel:
+            changed += write_if_changed(os.path.join(catalog_dir, hash_rel),
+                                        hashlib.sha256(text.encode("utf-8")).hexdigest() + "\n")
+    log("%d routes, %d files changed in data/catalog" % (len(route_ids), changed))
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path, encoding="utf-8", newline="") as f:
+            if f.read() == text:
+                return 0
+    write(path, text)
+    return 1
+
+
+def sync_file(src, dst):
+    if os.path.exists(dst) and filecmp.cmp(src, dst, shallow=False):
+        return 0
+    shutil.copyfile(src, dst)
+    return 1
+
+
 def listing(work, frame_keys, route_ids, model_keys, country_keys, remote_bundle=None):
     def bundle(name):
         return "bundle " + name + (" remote" if name == remote_bundle else "")
@@ -195,12 +276,7 @@ def listing(work, frame_keys, route_ids, model_keys, country_keys, remote_bundle
     lines += ["spriteatlas %s %s" % (k, os.path.join(a, k + ".json")) for k, _, _ in FOLDER_ATLASES]
     lines.append(bundle("frames"))
     lines += ["spriteatlas %s %s" % (k, os.path.join(work, "frames", k + ".json")) for k in frame_keys]
-    lines.append(bundle("routes"))
-    for rid in route_ids:
-        lines.append("template line%d %s" % (rid, os.path.join(work, "routes", "line%d.json" % rid)))
-        lines.append("text lineData%d %s" % (rid, os.path.join(work, "routes", "lineData%d.json" % rid)))
-        for kind in ("lineEarth", "lineOverlay"):
-            lines.append("texture %s%d %s" % (kind, rid, os.path.join(CONTENT, "routes", "%s%d.png" % (kind, rid))))
+    lines += route_lines(work, route_ids, bundle)
     lines.append(bundle("countries"))
     lines += ["texture %s %s" % (k, os.path.join(PICTURES, "countrytex", k + ".png")) for k in country_keys]
     lines.append(bundle("models"))
@@ -258,8 +334,15 @@ def main():
     parser.add_argument("--pack", required=True, help="the globe-pack program")
     parser.add_argument("--work", default=os.path.join(REPO, "build", "pipeline"))
     parser.add_argument("--pngquant", default="pngquant")
+    parser.add_argument("--routes-only", action="store_true",
+                        help="rebuild only the routes bundle and its catalog entries")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
+    if args.routes_only:
+        routes_only(args.pack, work)
+        return
+    if PICTURES_MISSING:
+        raise SystemExit("build_data: %s (install python3-pil python3-numpy)" % PICTURES_MISSING)
     out = os.path.join(work, "out")
     shutil.rmtree(out, ignore_errors=True)
 

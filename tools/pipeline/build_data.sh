@@ -5,6 +5,7 @@
 #
 #   tools/pipeline/build_data.sh            # builds the bundle packer if needed
 #   GLOBE_PACK=path/to/globe-pack tools/pipeline/build_data.sh
+#   tools/pipeline/build_data.sh --routes-only   # only the routes bundle and its catalog entries
 #
 # GLOBE_PIPELINE_WORK names the work folder (default build/pipeline). As root, missing Debian
 # packages are installed with apt-get.
@@ -12,8 +13,11 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
+only=""
+[ "${1:-}" = "--routes-only" ] && only="--routes-only"
+
 need=""
-for p in xplanet-images stellarium-data python3-pil python3-numpy pngquant librsvg2-bin; do
+[ -n "$only" ] || for p in xplanet-images stellarium-data python3-pil python3-numpy pngquant librsvg2-bin; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
 done
 if [ -n "$need" ]; then
@@ -27,7 +31,7 @@ if [ -n "$need" ]; then
 fi
 
 # The emoji pictures of the content tools (pinned in tools/content/package-lock.json).
-if [ ! -d "$repo/tools/content/node_modules/@twemoji/svg" ]; then
+if [ -z "$only" ] && [ ! -d "$repo/tools/content/node_modules/@twemoji/svg" ]; then
   command -v npm >/dev/null 2>&1 || { echo "build_data: npm is missing (Debian nodejs npm)" >&2; exit 1; }
   (cd "$repo/tools/content" && npm ci --no-audit --no-fund --loglevel=error)
 fi
@@ -46,4 +50,4 @@ fi
 # on the path.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-exec "$python" "$here/build_data.py" --pack "$pack" --work "$work"
+exec "$python" "$here/build_data.py" --pack "$pack" --work "$work" $only

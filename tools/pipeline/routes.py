@@ -1,16 +1,21 @@
-"""Route objects: content/routes/line<id>.json -> the template "line<id>" (a scene-file object
-tree the route line manager instantiates under the globe's "Line") and the text "lineData<id>"
-(what the route's animation reads: camera stops, end zoom, speed, label indexes).
+"""Route objects: content/routes/line<id>.json -> the template "line<id>", the scene-file object
+tree the route line manager instantiates under the globe's "Line". The route's animation
+numbers travel on the object itself, in its EarthLine component, so there is one place that
+says how a route plays:
 
-The template holds only engine components, so it loads before the route behaviours exist:
-
-  line<id>
+  line<id>              EarthLine: id, camera stops (movePos), end zoom and time, speed, and
+                        references to the parts below
     Line0, Line1, ...   one LineRenderer per authored polyline, points in the globe frame
+    aniParent           (inactive) where the animation puts its growing copies of the lines
+    aniLine             (inactive) the look of a growing copy: a LineRenderer without points
     explain             one child per stop, named by the stop id, at the stop icon's point:
-      <id>/HuanYou      SpriteRenderer with the stop icon "@sprite:saLine/<icon>"
+      <id>/HuanYou      SpriteRenderer with the stop icon "@sprite:saLine/<icon>", and the
+                        box a tap hits
       <id>/Text (LBL)   TextMesh with the stop's name, just south of the icon
-    Points              (inactive) one child per waypoint label, named by the label, with
-      <name>/Text (LBL) its TextMesh; the label's vertex index is in "lineData<id>"
+    Points              (inactive) one child per waypoint label, named by the label:
+      <name>            EarthLinePoint (the vertex index of Line0 that lights it) and its
+                        HighlightEffect (off until lit)
+      <name>/Text (LBL) its TextMesh, dimmed until lit
 
 Icons and labels are mirrored in x (negative x scale) like the globe markers, which are turned
 to the camera the same way.
@@ -21,6 +26,7 @@ import math
 LINE_WIDTH = 0.06
 LINE_COLOUR = "#FFC83D"
 ICON_SCALE = 0.3        # 128-pixel icons at 100 pixels per unit: 0.38 globe units
+ICON_BOX = [1.28, 1.28, 0.02]   # the icon's own size, before ICON_SCALE
 LABEL_DROP = 0.35       # globe units south of the icon
 LABEL = {"fontSize": 48, "characterSize": 0.05, "anchor": "MiddleCenter", "alignment": "Center"}
 
@@ -47,18 +53,20 @@ def _label(text, alpha=1.0):
 def template(route):
     """The scene-file text of the route's object tree."""
     name = route["name"]
+    earth = route["EarthLine"]
     children = []
-    for line in route["_aniLines"]:
-        children.append({
-            "name": line["name"],
-            "components": [{
-                "type": "LineRenderer",
-                "positions": [_round(p) for p in line["positions"]],
+
+    def polyline(positions, order):
+        return {"type": "LineRenderer", "positions": positions,
                 "startWidth": LINE_WIDTH, "endWidth": LINE_WIDTH,
                 "startColor": LINE_COLOUR, "endColor": LINE_COLOUR,
-                "useWorldSpace": False, "sortingOrder": 5,
-            }],
-        })
+                "useWorldSpace": False, "sortingOrder": order}
+
+    for line in route["_aniLines"]:
+        children.append({"name": line["name"],
+                         "components": [polyline([_round(p) for p in line["positions"]], 5)]})
+    children.append({"name": "aniParent", "active": False})
+    children.append({"name": "aniLine", "active": False, "components": [polyline([], 6)]})
     stops = []
     for stop in route["explain"]:
         stops.append({
@@ -67,7 +75,8 @@ def template(route):
             "children": [
                 {"name": "HuanYou", "scale": [-ICON_SCALE, ICON_SCALE, 1],
                  "components": [{"type": "SpriteRenderer", "sprite": "@sprite:saLine/" + stop["HuanYou"],
-                                 "sortingOrder": 12}]},
+                                 "sortingOrder": 12},
+                                {"type": "BoxCollider", "size": ICON_BOX}]},
                 {"name": "Text (LBL)", "position": _round(_south(stop["position"], LABEL_DROP)),
                  "scale": [-1, 1, 1], "components": [_label(stop["Text (LBL)"])]},
             ],
@@ -78,26 +87,22 @@ def template(route):
         points.append({
             "name": point["name"],
             "position": _round(point["position"]),
+            "components": [{"type": "EarthLinePoint", "Index": point["Index"]},
+                           {"type": "HighlightEffect", "enabled": False}],
             "children": [{"name": "Text (LBL)", "scale": [-1, 1, 1], "components": [_label(point["Text (LBL)"], 0.2)]}],
         })
     children.append({"name": "Points", "active": False, "children": points})
-    doc = {"name": name, "objects": [{"name": name, "children": children}]}
-    return jsonfmt.text(doc)
-
-
-def line_data(route):
-    """The text "lineData<id>": the route animation's numbers, as authored."""
-    earth = route["EarthLine"]
-    doc = {
+    component = {
+        "type": "EarthLine",
+        "_aniParent": "@./aniParent",
+        "_aniLines": ["@./" + line["name"] for line in route["_aniLines"]],
+        "_aniLineTemplate": "@./aniLine",
         "id": earth["id"],
         "movePos": earth["movePos"],
         "_endLevel": earth["_endLevel"],
         "_endTime": earth["_endTime"],
         "lineSpeed": earth["lineSpeed"],
         "threshold": earth["threshold"],
-        "_aniLines": [line["name"] for line in route["_aniLines"]],
-        "Points": [{"name": p["name"], "Index": p["Index"]} for p in route["Points"]],
-        "lineEarth": route["lineEarth"],
-        "lineOverlay": route["lineOverlay"],
     }
+    doc = {"name": name, "objects": [{"name": name, "components": [component], "children": children}]}
     return jsonfmt.text(doc)

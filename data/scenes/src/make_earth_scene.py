@@ -156,7 +156,10 @@ def globe():
             {"name": "EarthOther", "components": [
                 {"type": "MeshRenderer", "mesh": "shell:10.03",
                  "material": {"name": "EarthOther", "shader": "Globe/Overlay"}}]},
-            {"name": "EarthLine"},
+            # The played route's picture on the globe, shown once its animation has ended.
+            {"name": "EarthLine", "components": [
+                {"type": "MeshRenderer", "enabled": False, "mesh": "shell:10.04",
+                 "material": {"name": "EarthLine", "shader": "Unlit/Transparent"}}]},
             {"name": "Line"},
             {"name": "Gjxq", "children": shapes},
             {"name": "Trees", "active": False, "children": [
@@ -301,10 +304,16 @@ def scene():
             guarded(main_ui.main_ui()),
             main_ui.ui3d(),
             main_ui.ui3d_ani(),
-            {"name": "LineManager", "components": [{"type": "LineManager"}]},
+            # Stop icons draw over the globe and the route lines.
+            {"name": "LineManager", "components": [
+                {"type": "LineManager", "_spriteTopMat": {"name": "SpriteTop", "shader": "Sprites/OnTop"}}]},
             {"name": "Lights", "children": [
-                {"name": "EarthLight", "rotation": [10, 72, 0],
+                {"name": "SunLight", "rotation": [10, 72, 0],
                  "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]},
+                # Switched on while a route draws: light from the camera's side, so a route
+                # that runs into the night side stays readable. The sun stays on throughout.
+                {"name": "EarthLight", "active": False, "rotation": [0, 0, 0],
+                 "components": [{"type": "Light", "color": "#FFF4E0", "intensity": 0.45}]},
                 # The model view's key light, from above on the +X +Z side. The globe's light
                 # stays on and reaches a model's -X side; this one lights the sides that one
                 # misses, so no face is lit twice into plain white and the -Z side, lit only a

@@ -244,7 +244,7 @@ TEST_F(GlobeClickTest, ARouteStopOpensItsExplanationOnceTheRouteHasStoppedDrawin
     FoldList();
 
     // While a polyline is still drawing, the child is told to wait.
-    line->_lineBits = 1;
+    line->_bitArray = {true};
     ASSERT_TRUE(Succeeded(tw->TapWorld(picture->transform().position())));
     g.Frames(10);
     EXPECT_EQ(tw->world().Find("CanvasTip/cgTip/Text")->GetComponent<Text>()->text(), "结束动画后可点击听讲解");
@@ -253,7 +253,7 @@ TEST_F(GlobeClickTest, ARouteStopOpensItsExplanationOnceTheRouteHasStoppedDrawin
     EXPECT_EQ(Order(picture), 10);
 
     // A stop that cannot be named by its id changes nothing.
-    line->_lineBits = 0;
+    line->_bitArray = {false};
     ASSERT_TRUE(Succeeded(tw->TapWorld(unnamed->transform().position())));
     g.Frames(30);
     EXPECT_FALSE(ui->isDetailOn());
@@ -382,6 +382,9 @@ TEST_F(GlobeClickTest, CountryOutlinesOpenTheirCountryExceptOnRoutesAndIn3D) {
 
     // The routes topic: outlines and the bare globe leave everything as it is.
     ChooseTopic("btnLine");
+    // The first route plays with the list put away; ending it brings the list back.
+    ASSERT_TRUE(Succeeded(tw->Tap(ui->_btnEndAni->GetPath())));
+    g.Frames(30);
     FoldList();
     const Vector2 onUk = PointOnOutline(*ni);
     ASSERT_TRUE(Succeeded(tw->Tap(onUk)));

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/AppComponents.h"
 #include "app/assets/AssetKeys.h"
 #include "app/content/ContentDecoder.h"
+#include "app/globe/EarthLine.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/json/Json.h"
@@ -60,7 +62,8 @@ const Place kSea[] = {
 class PackagedData : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterRenderComponents();
+        // Route templates carry the view's own components.
+        RegisterAppComponents();
         ASSERT_TRUE(Assets::Initialize(kData / "catalog" / "catalog.json"));
     }
     void TearDown() override {
@@ -309,7 +312,7 @@ TEST_F(PackagedData, CountryShapesLoadIntoTheGlobeFrame) {
     EXPECT_GT(shapes, 60);
 }
 
-TEST_F(PackagedData, RouteTemplatesHoldStopsLinesAndTheirData) {
+TEST_F(PackagedData, RouteTemplatesCarryTheirAnimation) {
     auto lines = GetLineConfig(Text(AssetKeys::getExploreContent_Line));
     ASSERT_TRUE(lines.Ok());
     Load<SpriteAtlas>(AssetKeys::saLine);  // the stop icons name its sprites
@@ -330,22 +333,33 @@ TEST_F(PackagedData, RouteTemplatesHoldStopsLinesAndTheirData) {
             EXPECT_NE(icon->sprite, nullptr) << stop->name;
             EXPECT_NE(stop->FindChild("Text (LBL)"), nullptr) << stop->name;
         }
-        std::vector<LineRenderer*> polylines;
-        tree->GetComponentsInChildren(polylines, true);
-        ASSERT_FALSE(polylines.empty());
-        for (LineRenderer* l : polylines) {
-            EXPECT_GE(l->positionCount(), 2);
-            EXPECT_FALSE(l->useWorldSpace);
+        // The route's animation reads everything from its EarthLine: the polylines, the camera
+        // stops and the labels' vertex indexes.
+        auto* line = tree->GetComponent<EarthLine>();
+        ASSERT_NE(line, nullptr) << route.id;
+        EXPECT_EQ(line->id, route.id);
+        EXPECT_FALSE(line->movePos.empty());
+        ASSERT_FALSE(line->_aniLines.empty());
+        ASSERT_TRUE(line->_aniParent && line->_aniLineTemplate);
+        EXPECT_NE(line->_aniLineTemplate->GetComponent<LineRenderer>(), nullptr);
+        LineRenderer* first = nullptr;
+        for (const auto& l : line->_aniLines) {
+            auto* lr = l ? l->GetComponent<LineRenderer>() : nullptr;
+            ASSERT_NE(lr, nullptr);
+            EXPECT_GE(lr->positionCount(), 2);
+            EXPECT_FALSE(lr->useWorldSpace);
+            if (!first) first = lr;
         }
-
-        std::string error;
-        auto data = Json::Parse(Text("lineData" + std::to_string(route.id)), error);
-        ASSERT_TRUE(data && data->IsObject()) << error;
-        ASSERT_NE(data->Get("movePos"), nullptr);
-        EXPECT_FALSE(data->Get("movePos")->Items().empty());
-        ASSERT_NE(data->Get("Points"), nullptr);
-        for (const Json& p : data->Get("Points")->Items())
-            EXPECT_LT(p.Get("Index")->AsNumber(), polylines.front()->positionCount());
+        SceneObject* points = tree->FindChild("Points");
+        ASSERT_NE(points, nullptr);
+        int last = -1;
+        for (int i = 0; i < points->childCount(); ++i) {
+            auto* p = points->GetChild(i)->GetComponent<EarthLinePoint>();
+            ASSERT_NE(p, nullptr) << points->GetChild(i)->name;
+            EXPECT_GT(p->Index, last) << "labels light in child order";
+            EXPECT_LT(p->Index, first->positionCount());
+            last = p->Index;
+        }
 
         auto earth = Load<Texture>(AssetKeys::LineEarth(route.id));
         auto overlay = Load<Texture>(AssetKeys::LineOverlay(route.id));

@@ -238,9 +238,8 @@ TEST_F(Toolbar, LocationWaitsForTheRouteThenFliesToThePositionAndPulsesTheMarker
         std::make_unique<FixedLocationProvider>(LocationInfo{39.9, 116.4, 50, 10, 0}));
     ASSERT_TRUE(LineManager::Instance && LineManager::Instance->LineCount() > 0);
     SceneObject* line = LineManager::Instance->_lines[0].get();
-    // Route objects get their EarthLine with the route animation; until then the test gives one.
     EarthLine* route = line->GetComponent<EarthLine>();
-    if (!route) route = line->AddComponent<EarthLine>();
+    ASSERT_NE(route, nullptr);
     SceneObject* marker = EarthPoints::Instance->myLocation.get();
     CamOp* cam = CamOp::Intance;
     cam->IsModleContinuousRotate = false;
@@ -248,7 +247,7 @@ TEST_F(Toolbar, LocationWaitsForTheRouteThenFliesToThePositionAndPulsesTheMarker
     const float pathAt = cam->PathPos();
     const Quaternion earthAt = mm->earth->transform().localRotation;
 
-    route->_lineBits = 1;  // one polyline still drawing
+    route->_bitArray = {true};  // one polyline still drawing
     ClearTip();
     ASSERT_TRUE(Tap("toolbar/btnLocation"));
     g.Frames(60);
@@ -259,7 +258,7 @@ TEST_F(Toolbar, LocationWaitsForTheRouteThenFliesToThePositionAndPulsesTheMarker
     EXPECT_EQ(mm->earth->transform().localRotation, earthAt);
     EXPECT_EQ(marker->transform().localPosition, Vector3(0, 0, 0));
 
-    route->_lineBits = 0;
+    route->_bitArray = {false};
     ASSERT_TRUE(Tap("toolbar/btnLocation"));
     g.Frames(2);
     EXPECT_TRUE(g.tw->log().Contains("Location: 39.9 116.4 50 10 ")) << g.tw->log().Joined();
@@ -380,6 +379,9 @@ TEST_F(Toolbar, TheMarkersSwitchHidesAndShowsTheCategoryAndIsIdleWithoutOne) {
     ASSERT_TRUE(Tap("panelTopic/bg/btnLine"));
     g.Frames(30);
     EXPECT_EQ(MarkerButton(), "打开@2x");
+    // The first route plays with the list put away; ending it brings the list back.
+    ASSERT_TRUE(Succeeded(g.tw->Tap(ui->_btnEndAni->GetPath())));
+    g.Frames(30);
     idle("routes");
 
     // Back on scenery the list slides away, and the switch with it.

@@ -13,6 +13,7 @@
 #include "app/globe/CamRotateControl.h"
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
+#include "app/ui/CanvasOverlay.h"
 #include "app/ui/UI3D.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -20,6 +21,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/UIRenderer.h"
 #include "tests/engine/assets/AssetTestServer.h"
 #include "tests/support/GlobeScene.h"
@@ -90,6 +92,12 @@ TEST_F(ModelViewRender, TheModelIsLitOnTheClearColourAndItsCreasesAreShaded) {
     ASSERT_TRUE(Succeeded(tw.Tap("UIMain/btnMenuTopic")));
     ASSERT_TRUE(Succeeded(tw.Tap("UIMain/panelTopic/bg/btnLine")));
     tw.WaitFrames(30);
+    // The first route plays with the side list put away; its end button brings it back.
+    ASSERT_TRUE(Succeeded(tw.Tap("UIMain/btnEndAni")));
+    tw.WaitFrames(30);
+    // The ended route lays its picture over the screen; the light measured here is the model's
+    // on the bare clear colour.
+    CanvasOverlay::Instance->rawImage->SetEnabled(false);
     ASSERT_TRUE(Succeeded(tw.Tap("UIMain/panelList/bg/panelLine/btn3D")));
     tw.WaitFrames(30);
     // The Empire State Building: axis-aligned blocks, each set back from the one below.

@@ -116,6 +116,9 @@ protected:
     // Routes topic, its 3D button, then the tile.
     void OpenFromTheThreeDList(const char* name) {
         ChooseTopic("btnLine");
+        // The first route plays with the side list put away; its end button brings it back.
+        ASSERT_TRUE(Succeeded(tw().Tap("UIMain/btnEndAni")));
+        tw().WaitFrames(30);
         ASSERT_TRUE(Succeeded(tw().Tap("UIMain/panelList/bg/panelLine/btn3D")));
         tw().WaitFrames(30);
         ASSERT_TRUE(Succeeded(tw().TapText(name)));

@@ -16,7 +16,10 @@
 
 #include "app/AppComponents.h"
 #include "app/audio/AudioManager.h"
+#include "app/globe/CamOp.h"
 #include "app/globe/EarthExtention.h"
+#include "app/globe/EarthLine.h"
+#include "app/globe/LineManager.h"
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
 #include "app/startup/HostBridge.h"
@@ -534,6 +537,9 @@ TEST_F(DetailView, RouteStopsOpenInChineseWithoutALyricAndStepRoundTheRoute) {
     ASSERT_TRUE(Succeeded(tw->Tap(ui->btnMenuTopic->gameObject()->GetPath())));
     ASSERT_TRUE(Succeeded(tw->Tap(ui->panelTopic->FindChild("bg/btnLine")->GetPath())));
     Frames(30);
+    // The first route plays with the side list put away; its end button brings it back.
+    ASSERT_TRUE(Succeeded(tw->Tap(ui->_btnEndAni->GetPath())));
+    Frames(30);
     ui->SetCurIndex(2, 0);
     const auto& stops = *(*mm->lineRoot.content)[0].allData;
     ui->lang = 1;
@@ -552,6 +558,11 @@ TEST_F(DetailView, RouteStopsOpenInChineseWithoutALyricAndStepRoundTheRoute) {
     EXPECT_EQ(ui->curLineData->id, stops.back().id);
     SceneObject* stop = mm->FineLineSprite(stops.back().id);
     ASSERT_NE(stop, nullptr);
+    // The camera flies to the stop as closely as the route's first camera stop shows its start.
+    const EarthLine* route = LineManager::Instance->GetEarthLine(0);
+    ASSERT_TRUE(route && !route->movePos.empty());
+    EXPECT_TRUE(CamOp::Intance->_isMove);
+    EXPECT_FLOAT_EQ(CamOp::Intance->moveEndPathPos, route->movePos.front().level);
     EXPECT_TRUE(mm->sequence.IsPlaying()) << "the stop's picture pulses";
     ASSERT_TRUE(StepUntil([&] { return NarrationPlaying(stops.back().audioUrl.value()); }));
     Frames(12);

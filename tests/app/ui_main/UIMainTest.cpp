@@ -114,6 +114,12 @@ protected:
         ASSERT_TRUE(Succeeded(tw->Tap(std::string("UIMain/panelTopic/bg/") + button)));
         tw->WaitFrames(30);  // the slides take 0.3 s
     }
+    // A playing route puts the side list away; its end button brings the list back.
+    void EndRoute() {
+        if (!ui->_btnEndAni->activeSelf()) return;
+        ASSERT_TRUE(Succeeded(tw->Tap(ui->_btnEndAni->GetPath())));
+        tw->WaitFrames(30);
+    }
     void TapCategory(const char* name) {
         ASSERT_TRUE(Succeeded(tw->TapText(name)));
         tw->WaitFrames(30);
@@ -201,7 +207,7 @@ TEST_F(UIMainTest, EachTopicSwitchSetsLabelTipMarkersMenusAndTheSideList) {
             // The route list, with the first route started.
             EXPECT_EQ(Mode(), 4);
             EXPECT_EQ(ui->curIndex2, 0);
-            EXPECT_EQ(tw->log().CountContaining("PlayLine"), 2) << "the log line and the route's start";
+            EXPECT_EQ(tw->log().CountContaining("PlayLine"), 1) << "the route's start";
             EXPECT_TRUE(Bg("btnHidePanelList")->activeSelf());
             EXPECT_FALSE(At("panelList/btnShowPanelList")->activeSelf());
         } else {
@@ -447,13 +453,14 @@ TEST_F(UIMainTest, TheRouteListStartsWithTheFirstRouteAnimatingAndRefusesClosedR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.route);
+        EndRoute();
         tw->log().Clear();
         ASSERT_TRUE(Succeeded(tw->TapText(c.route)));
         tw->WaitFrames(2);
         EXPECT_EQ(ui->curIndex2, c.curIndex2);
         for (size_t i = 0; i < ui->listLine.size(); ++i)
             EXPECT_EQ(ui->listLine[i]->GetComponent<RoundedImage>()->gradient.enabled, int(i) == c.curIndex2) << i;
-        EXPECT_EQ(tw->log().CountContaining("LineManager.PlayLine"), c.starts ? 1 : 0);
+        EXPECT_EQ(tw->log().CountContaining("PlayLine"), c.starts ? 1 : 0);
         if (c.tip) {
             EXPECT_TRUE(TipShown(c.tip));
         }
@@ -579,6 +586,7 @@ TEST_F(UIMainTest, TheThreeDListTakesTurnsWithTheRouteList) {
     EXPECT_EQ(TextOf(content->GetChild(8)->FindChild("name")), "首尔塔");
 
     ChooseTopic("btnLine");
+    EndRoute();
     ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelList/bg/panelLine/btn3D")));
     tw->WaitFrames(30);
     EXPECT_EQ(Mode(), 3);

@@ -22,6 +22,7 @@
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
 #include "app/startup/HostBridge.h"
+#include "app/ui/CanvasOverlay.h"
 #include "app/ui/UIMain.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
@@ -36,6 +37,7 @@
 #include "engine/render/Texture.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRenderer.h"
@@ -236,6 +238,14 @@ TEST_F(UIMainRender, EachTopicShowsItsListInTheFrameBesideTheGlobe) {
         SCOPED_TRACE(c.screen);
         ChooseTopic(c.topic);
         if (c.category) TapText(c.category);
+        // The first route plays with the side list put away; its end button brings it back.
+        if (ui->_btnEndAni->activeSelf()) {
+            ASSERT_TRUE(Succeeded(tw->Tap(ui->_btnEndAni->GetPath())));
+            // The ended route lays its picture over the screen; what is measured here is the
+            // list's frame over the bare globe.
+            tw->WaitFrames(2);
+            CanvasOverlay::Instance->rawImage->SetEnabled(false);
+        }
         tw->WaitFrames(60);  // the topic's tip has gone
         ASSERT_TRUE(ui->IsPanelExpand());
         ExpectPanelAndGlobe(Shot(c.screen));
