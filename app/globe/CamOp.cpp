@@ -100,7 +100,12 @@ float CamOp::GetLerpF(float min, float max) const {
 }
 
 void CamOp::ChangePathPos(float v, float t) {
-    Tweens::To([this] { return PathPos(); }, [this](float x) { SetPathPos(x); }, v, t).SetLink(LifeToken());
+    _zoom.Kill();
+    _zoom = Tweens::To([this] { return PathPos(); }, [this](float x) { SetPathPos(x); }, v, t).SetLink(LifeToken());
+}
+
+void CamOp::StopZoom() {
+    _zoom.Kill();
 }
 
 // ---- lifecycle ----

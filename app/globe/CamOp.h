@@ -16,6 +16,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 class GestureRecognizer;
@@ -113,8 +114,11 @@ public:
     void Move(engine::Vector3 localPos, float level, float xPercent, std::function<void()> complete, float minTime);
     // Ends a flight where it stands, without its completion.
     void StopMove();
-    // Tweens the path position to v over t seconds, each step through SetPathPos.
+    // Tweens the path position to v over t seconds, each step through SetPathPos. A newer zoom
+    // replaces one still running, so two never pull the camera against each other.
     void ChangePathPos(float v, float t);
+    // Ends a running ChangePathPos where it stands.
+    void StopZoom();
 
     // min + (max - min) * a, with a the path position's place between the path's ends.
     float GetLerpF(float min, float max) const;
@@ -139,4 +143,5 @@ private:
 
     float _pathFallback = 0;  // the path position while no rig is attached
     int _flightSerial = 0;
+    engine::TweenHandle _zoom;
 };

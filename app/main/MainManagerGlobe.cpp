@@ -166,6 +166,12 @@ void MainManager::ReturnEarthDefault() {
         ui->ResetTopic();
         if (ui->panelTop) ui->panelTop->SetActive(false);
     }
+    // Leaving the routes topic ends the route, whose last step zooms to the route's end: the
+    // resting globe is the far one, so that zoom (and any other still running) stops here.
+    if (CamOp* cam = CamOp::Intance) {
+        cam->StopZoom();
+        cam->SetPathPos(0);
+    }
     if (audioManager) {
         audioManager->PauseItem();
         audioManager->StopItemBg();
