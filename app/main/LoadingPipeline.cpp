@@ -400,6 +400,8 @@ engine::Routine LoadingPipeline::Run() {
     co_await WaitTracked(mm.saEarthCommonHandle.As<void>(), AssetKeys::saEarthCommon, 4, ok);
     if (!ok) co_return;
     mm.saEarthCommon = mm.saEarthCommonHandle.Result();
+    // Still markers only: 128 px pictures shown at a few dozen pixels on the globe.
+    if (mm.saEarthCommon && mm.saEarthCommon->texture()) mm.saEarthCommon->texture()->droppedLevels = 1;
 
     // 8, 9. Knowledge items from the second category on; every scenic category.
     CreateItemMarkers(0, mm.knRoot, 1, kn);
