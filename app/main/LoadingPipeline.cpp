@@ -236,6 +236,9 @@ std::string LoadingPipeline::Animate(SceneObject& m, const Entities::AllData& it
     _mm.saHandles.push_back(handle);
     auto atlas = handle.WaitForCompletion();
     if (!atlas) return handle.Error();
+    // The frames are packaged at 125 px and a marker on the globe shows them at a few dozen
+    // pixels: half the picture draws the same and holds a quarter of the bytes.
+    if (atlas->texture()) atlas->texture()->droppedLevels = 1;
     auto* gif = m.GetComponent<SpriteGif>();
     if (!gif) return "spriteGifTemplate has no SpriteGif";
     gif->Play(atlas, speedOf);
@@ -397,6 +400,8 @@ engine::Routine LoadingPipeline::Run() {
     co_await WaitTracked(mm.saEarthCommonHandle.As<void>(), AssetKeys::saEarthCommon, 4, ok);
     if (!ok) co_return;
     mm.saEarthCommon = mm.saEarthCommonHandle.Result();
+    // Still markers only: 128 px pictures shown at a few dozen pixels on the globe.
+    if (mm.saEarthCommon && mm.saEarthCommon->texture()) mm.saEarthCommon->texture()->droppedLevels = 1;
 
     // 8, 9. Knowledge items from the second category on; every scenic category.
     CreateItemMarkers(0, mm.knRoot, 1, kn);

@@ -38,8 +38,8 @@ void Mix(const ClipBuffer::View& view, double& position, double step, bool loop,
             position = std::fmod(position, double(count));
             index = int64_t(position);
         }
-        const float* a = view.Frame(index);
-        const float* b;
+        const int16_t* a = view.Frame(index);
+        const int16_t* b;
         if (index + 1 < count) {
             b = view.Frame(index + 1);
         } else if (!view.complete) {
@@ -50,13 +50,14 @@ void Mix(const ClipBuffer::View& view, double& position, double step, bool loop,
             b = loop ? view.Frame(0) : a;
         }
         float t = float(position - double(index));
+        const float g = gain * ClipBuffer::kSampleScale;
         if constexpr (Channels == 1) {
-            float s = (a[0] + (b[0] - a[0]) * t) * gain;
+            float s = (float(a[0]) + float(b[0] - a[0]) * t) * g;
             out[2 * i] += s;
             out[2 * i + 1] += s;
         } else {
-            out[2 * i] += (a[0] + (b[0] - a[0]) * t) * gain;
-            out[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * gain;
+            out[2 * i] += (float(a[0]) + float(b[0] - a[0]) * t) * g;
+            out[2 * i + 1] += (float(a[1]) + float(b[1] - a[1]) * t) * g;
         }
         position += step;
     }

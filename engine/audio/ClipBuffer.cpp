@@ -1,7 +1,7 @@
 #include "engine/audio/ClipBuffer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace engine {
 
@@ -16,11 +16,11 @@ bool ClipBuffer::SetFormat(int channels, int rate) {
 
 void ClipBuffer::AddBlock() {
     int channels = _channels.load(std::memory_order_relaxed);
-    _blocks.push_back(std::make_unique<float[]>(size_t(kBlockFrames) * size_t(channels)));
+    _blocks.push_back(std::make_unique<int16_t[]>(size_t(kBlockFrames) * size_t(channels)));
     if (_blockCount == _directoryCapacity) {
         int64_t capacity = std::max<int64_t>(16, _directoryCapacity * 2);
-        auto grown = std::make_unique<float*[]>(size_t(capacity));
-        float** old = _directory.load(std::memory_order_relaxed);
+        auto grown = std::make_unique<int16_t*[]>(size_t(capacity));
+        int16_t** old = _directory.load(std::memory_order_relaxed);
         for (int64_t i = 0; i < _blockCount; ++i) grown[i] = old[i];
         _directory.store(grown.get(), std::memory_order_release);
         _directories.push_back(std::move(grown));
@@ -39,8 +39,12 @@ void ClipBuffer::Append(const float* interleaved, int64_t frames) {
         int64_t offset = written & (kBlockFrames - 1);
         if (offset == 0 && (written >> kBlockFramesLog2) == _blockCount) AddBlock();
         int64_t run = std::min(frames, kBlockFrames - offset);
-        float* block = _directory.load(std::memory_order_relaxed)[written >> kBlockFramesLog2];
-        std::memcpy(block + offset * channels, interleaved, size_t(run * channels) * sizeof(float));
+        int16_t* block = _directory.load(std::memory_order_relaxed)[written >> kBlockFramesLog2] + offset * channels;
+        for (int64_t i = 0; i < run * channels; ++i) {
+            // NaN clips to silence rather than to whatever a cast of it gives.
+            const float v = std::isnan(interleaved[i]) ? 0.0f : std::clamp(interleaved[i], -1.0f, 1.0f);
+            block[i] = int16_t(std::lrint(std::min(v * 32768.0f, 32767.0f)));
+        }
         interleaved += run * channels;
         frames -= run;
         written += run;
@@ -71,7 +75,9 @@ int64_t ClipBuffer::CopyFrames(int64_t first, int64_t count, float* out) const {
     while (done < count) {
         int64_t frame = first + done;
         int64_t run = std::min(count - done, kBlockFrames - (frame & (kBlockFrames - 1)));
-        std::memcpy(out + done * view.channels, view.Frame(frame), size_t(run * view.channels) * sizeof(float));
+        const int16_t* in = view.Frame(frame);
+        float* to = out + done * view.channels;
+        for (int64_t i = 0; i < run * view.channels; ++i) to[i] = float(in[i]) * kSampleScale;
         done += run;
     }
     return count;

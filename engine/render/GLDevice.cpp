@@ -557,9 +557,25 @@ private:
         // Rows of one-byte pixels are packed, not padded to four bytes.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (t.dirtyAll() || t.gpu.uploaded == 0) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t.width(), t.height(), 0, format, GL_UNSIGNED_BYTE,
-                         t.pixels().data());
             const bool mips = t.mipmaps && t.filterMode == FilterMode::Trilinear;
+            // Levels left out from the top: the chain is needed on the CPU to start lower down.
+            std::vector<std::vector<uint8_t>> built;
+            const std::vector<std::vector<uint8_t>>* chain = &t.mipLevels();
+            size_t drop = 0;
+            if (mips && t.droppedLevels > 0 && !t.pixels().empty()) {
+                if (chain->empty()) {
+                    built = BuildMipChain(t.pixels().data(), t.width(), t.height(), t.bytesPerPixel());
+                    chain = &built;
+                }
+                drop = std::min(size_t(t.droppedLevels), chain->size());
+            }
+            int w0 = t.width(), h0 = t.height();
+            for (size_t i = 0; i < drop; ++i) {
+                w0 = std::max(1, w0 / 2);
+                h0 = std::max(1, h0 / 2);
+            }
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w0, h0, 0, format, GL_UNSIGNED_BYTE,
+                         drop > 0 ? (*chain)[drop - 1].data() : t.pixels().data());
             GLint minF = t.filterMode == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
                         t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -576,14 +592,14 @@ private:
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
             }
             if (mips) {
-                const auto& levels = t.mipLevels();
+                const auto& levels = *chain;
                 if (!levels.empty()) {
-                    int w = t.width(), h = t.height();
-                    for (size_t i = 0; i < levels.size(); ++i) {
+                    int w = w0, h = h0;
+                    for (size_t i = drop; i < levels.size(); ++i) {
                         w = std::max(1, w / 2);
                         h = std::max(1, h / 2);
-                        glTexImage2D(GL_TEXTURE_2D, GLint(i + 1), GLint(internal), w, h, 0, format, GL_UNSIGNED_BYTE,
-                                     levels[i].data());
+                        glTexImage2D(GL_TEXTURE_2D, GLint(i + 1 - drop), GLint(internal), w, h, 0, format,
+                                     GL_UNSIGNED_BYTE, levels[i].data());
                     }
                 } else {
                     glGenerateMipmap(GL_TEXTURE_2D);

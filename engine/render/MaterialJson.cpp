@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/json/Json.h"
 #include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -48,6 +49,19 @@ std::shared_ptr<Material> MaterialFromJson(const Json& v, std::string& error) {
                 auto t = Texture::Load(s);
                 if (t) m->SetTexture(key, t);
             }
+        } else if (val.IsObject()) {
+            // {"texture": path, "droppedLevels": n}: a picture this material draws smaller than it
+            // is packaged, uploaded without its top n levels (see Texture::droppedLevels).
+            const Json* path = val.Get("texture");
+            const Json* drop = val.Get("droppedLevels");
+            if (!path || !path->IsString() || (drop && (!drop->IsNumber() || drop->AsNumber() < 0))) {
+                error = key + ": a texture object needs a \"texture\" path and a droppedLevels of 0 or more";
+                return nullptr;
+            }
+            auto t = Texture::Load(path->AsString());
+            if (!t) continue;
+            if (drop) t->droppedLevels = int(drop->AsNumber());
+            m->SetTexture(key, t);
         } else if (val.IsArray() && (val.Items().size() == 3 || val.Items().size() == 4)) {
             float f[4] = {0, 0, 0, 1};
             for (size_t i = 0; i < val.Items().size(); ++i) {

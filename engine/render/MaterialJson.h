@@ -3,7 +3,8 @@
 //   {"shader": "Globe", "_MainTex": "textures/earth.png", "_blend": 0, "_Color": "#FFFFFF",
 //    "renderQueue": 3000, "name": "Earth"}
 // Texts are texture paths (relative to the packaged data folder) or "#RRGGBB[AA]" colours,
-// numbers are floats, lists of 3 or 4 numbers are colours/vectors.
+// numbers are floats, lists of 3 or 4 numbers are colours/vectors. A texture can also be
+// {"texture": path, "droppedLevels": n} for a picture drawn no larger than 1/2^n of its size.
 #include <memory>
 #include <string>
 

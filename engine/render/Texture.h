@@ -85,6 +85,12 @@ public:
     bool mipmaps = true;
     // Keep the CPU pixels after upload. Off by default: a globe texture is tens of megabytes.
     bool isReadable = false;
+    // Mipmap levels left out of the upload, from the top: 1 uploads the picture at half its size.
+    // For a picture packaged larger than it is ever drawn (a marker's frames shown at a fifth of
+    // their size): a trilinear read at half size or smaller samples the same box-filtered levels
+    // either way, so the look is the same and the driver holds a quarter of the bytes. Sizes and
+    // texture coordinates stay those of the whole picture; only trilinear textures drop levels.
+    int droppedLevels = 0;
 
     int width() const { return _width; }
     int height() const { return _height; }

@@ -530,3 +530,65 @@ TEST_F(RenderProbe, WorkerDecodedPicturesDrawGreyAndMinifiedAsTheyShould) {
     EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(Vector3(-3, 0, 0))), Color32(200, 200, 200)));
     EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(Vector3(3, 0, 0))), Color32(128, 0, 128), 24));
 }
+
+TEST_F(RenderProbe, ATextureWithItsTopLevelDroppedDrawsTheSameMinifiedAndHalfAsSharpUpClose) {
+    auto quad = [&](std::shared_ptr<Texture> t, Vector3 at, float size) {
+        auto* r = tw.world().CreateObject(t->name)->AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Builtin("quad");
+        auto m = std::make_shared<Material>("Unlit/Texture");
+        m->SetMainTexture(std::move(t));
+        r->SetSharedMaterial(m);
+        r->transform().localPosition = at;
+        r->transform().localScale = Vector3(size, size, 1);
+    };
+    // Smooth colour across, a one-pixel checker in blue: the checker is all the top level adds.
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 2);
+            p[2] = (x + y) % 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    // One decode brings its mip chain from the workers, the other has it built at the upload.
+    for (auto make : {&Texture::FromEncodedBytesAsync, &Texture::FromEncodedBytesDeferred})
+        for (int drop : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (make == &Texture::FromEncodedBytesAsync ? "async" : "deferred")
+                                            << ", levels dropped " << drop);
+            tw.world().DestroyAllRoots();
+            Camera* cam = MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor, Color(0, 1, 0, 1));
+            auto whole = make(Png(64, 64, 4, pixels), "whole");
+            auto half = make(Png(64, 64, 4, pixels), "half");
+            auto closeUp = make(Png(64, 64, 4, pixels), "closeUp");
+            ASSERT_TRUE(whole && half && closeUp);
+            half->droppedLevels = 1;
+            closeUp->droppedLevels = drop;
+            // About 16 px on screen for 64 texels, and about 120 px.
+            quad(whole, Vector3(-4, 2, 0), 0.75f);
+            quad(half, Vector3(-4, -2, 0), 0.75f);
+            quad(closeUp, Vector3(2.5f, 0, 0), 6);
+            Image screen = Draw();
+            EXPECT_EQ(half->width(), 64) << "sizes stay those of the whole picture";
+            for (float u : {-0.25f, 0.0f, 0.25f})
+                for (float v : {-0.25f, 0.25f}) {
+                    const Vector3 offset(u * 0.75f, v * 0.75f, 0);
+                    EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(Vector3(-4, -2, 0) + offset)),
+                                     At(screen, cam->WorldToScreenPoint(Vector3(-4, 2, 0) + offset)), 3))
+                        << "at " << u << ", " << v;
+                }
+            // Magnified, the whole picture shows its checker; with the top level dropped the blue
+            // of neighbouring pixels is even.
+            int lo = 255, hi = 0;
+            const Vector3 c = cam->WorldToScreenPoint(Vector3(2.5f, 0, 0));
+            for (int dx = 0; dx < 6; ++dx) {
+                const int b = screen.GetPixel(int(c.x) + dx, int(c.y)).b;
+                lo = std::min(lo, b);
+                hi = std::max(hi, b);
+            }
+            if (drop)
+                EXPECT_LE(hi - lo, 40) << "blue from " << lo << " to " << hi;
+            else
+                EXPECT_GE(hi - lo, 60) << "blue from " << lo << " to " << hi;
+        }
+}

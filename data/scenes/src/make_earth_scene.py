@@ -182,10 +182,12 @@ def globe():
             {"name": "myLocation", "components": [
                 {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 400},
                  "sortingOrder": 15}]},
-            # The Moon stands off the globe and turns with it.
+            # The Moon stands off the globe and turns with it. It shows about 120 px of its
+            # 2048 px picture's half: a quarter of the picture draws the same.
             {"name": "moon", "position": [21, 7, -3], "rotation": [0, 90, 0], "components": [
                 {"type": "MeshRenderer", "mesh": "sphere:2.7",
-                 "material": {"name": "Moon", "shader": "Standard", "_MainTex": "textures/moon.jpg"}},
+                 "material": {"name": "Moon", "shader": "Standard",
+                              "_MainTex": {"texture": "textures/moon.jpg", "droppedLevels": 2}}},
                 {"type": "SphereCollider", "radius": 2.7}]},
         ],
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -158,3 +159,23 @@ TEST(AudioMixer, RenderThreadAgainstMainThreadChanges) {
 }
 
 }  // namespace
+
+TEST(ClipBuffer, KeepsSixteenBitSamplesClippedToTheFullScale) {
+    ClipBuffer clip;
+    ASSERT_TRUE(clip.SetFormat(1, 8000));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float in, out;
+    };
+    const Case cases[] = {{0.5f, 0.5f},   {-1.0f, -1.0f}, {1.0f, 32767.0f / 32768.0f}, {2.0f, 32767.0f / 32768.0f},
+                          {-3.0f, -1.0f}, {nan, 0.0f},    {0.1f, 3277.0f / 32768.0f}};
+    std::vector<float> in;
+    for (const Case& c : cases) in.push_back(c.in);
+    // Across a block boundary, so that the second block is written and read the same way.
+    std::vector<float> pad(size_t(ClipBuffer::kBlockFrames) - 3, 0.25f);
+    clip.Append(pad.data(), int64_t(pad.size()));
+    clip.Append(in.data(), int64_t(in.size()));
+    std::vector<float> out(in.size());
+    ASSERT_EQ(clip.CopyFrames(int64_t(pad.size()), int64_t(out.size()), out.data()), int64_t(out.size()));
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], cases[i].out) << "in " << cases[i].in;
+}

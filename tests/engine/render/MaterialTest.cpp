@@ -5,7 +5,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/json/Json.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialJson.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 
@@ -121,4 +123,30 @@ TEST(Shader, FilesShareStagesThroughIncludesOfTheShaderFolder) {
         EXPECT_TRUE(log.ContainsError("bad include"));
     }
     fs::remove_all(dir);
+}
+
+TEST(Material, ATextureWrittenAsAnObjectCarriesItsDroppedLevelsAndBadOnesAreRefused) {
+    std::string err;
+    auto json = Json::Parse(R"({"shader": "Unlit/Texture",
+        "_MainTex": {"texture": "textures/render_check_globe.png", "droppedLevels": 2}})",
+                            err);
+    ASSERT_TRUE(json) << err;
+    auto m = MaterialFromJson(*json, err);
+    ASSERT_TRUE(m) << err;
+    auto t = m->GetTexture("_MainTex");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->droppedLevels, 2);
+    EXPECT_EQ(t->width(), 256) << "the picture keeps its size";
+
+    for (const char* bad :
+         {R"({"shader": "Unlit/Texture", "_MainTex": {"droppedLevels": 1}})",
+          R"({"shader": "Unlit/Texture", "_MainTex": {"texture": "textures/tree.png", "droppedLevels": -1}})",
+          R"({"shader": "Unlit/Texture", "_MainTex": {"texture": 3}})"}) {
+        SCOPED_TRACE(bad);
+        auto j = Json::Parse(bad, err);
+        ASSERT_TRUE(j) << err;
+        err.clear();
+        EXPECT_FALSE(MaterialFromJson(*j, err));
+        EXPECT_NE(err.find("_MainTex"), std::string::npos) << err;
+    }
 }
