@@ -278,7 +278,7 @@ private:
         int clearFlags = 1;  // engine::CameraClearFlags::Skybox
         bool director = true, rotateControl = false;
         bool globeCamera = true, globe = true, mainUI = true, moon = true, panel = false;
-        bool modelLight = false, postProcessing = true;
+        bool modelLight = false, postProcessing = true, routeOverlay = true;
     };
     // Remembers the globe view (once per visit) and makes the camera switch of every form.
     void EnterModelView(float distance, float pitch);

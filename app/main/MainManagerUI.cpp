@@ -7,6 +7,7 @@
 #include "app/globe/CamRotateControl.h"
 #include "app/globe/LineManager.h"
 #include "app/main/MainManager.h"
+#include "app/ui/CanvasOverlay.h"
 #include "app/ui/UIMain.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -101,6 +102,10 @@ engine::SceneObject* MainUIObject() {
 engine::SceneObject* GlobeCameraObject() {
     return CamOp::Intance ? CamOp::Intance->gameObject() : nullptr;
 }
+// The canvas of the routes' full-screen picture.
+engine::SceneObject* RouteOverlayObject() {
+    return CanvasOverlay::Instance ? CanvasOverlay::Instance->gameObject() : nullptr;
+}
 // The orbit control of the camera that draws the model view.
 CamRotateControl* ModelRotateControl() {
     engine::Camera* cam = engine::Camera::main();
@@ -127,6 +132,7 @@ void MainManager::EnterModelView(float distance, float pitch) {
         g.panel = ActiveSelf(ObjectOf(uI3D.get()), false);
         g.modelLight = ActiveSelf(modelLight.get(), false);
         g.postProcessing = ActiveSelf(postProcessing.get(), true);
+        g.routeOverlay = ActiveSelf(RouteOverlayObject(), true);
     }
     SetActive(GlobeCameraObject(), false);
     if (cam) cam->clearFlags = engine::CameraClearFlags::SolidColor;
@@ -145,6 +151,8 @@ void MainManager::EnterModelView(float distance, float pitch) {
 // post-processing is the globe's look and stays off.
 void MainManager::ShowModelScene() {
     SetActive(earth.get(), false);
+    // An ended route leaves its picture over the whole screen; it belongs to the globe view.
+    SetActive(RouteOverlayObject(), false);
     SetActive(MainUIObject(), false);
     SetActive(goMoon.get(), false);
     SetActive(ObjectOf(uI3D.get()), true);
@@ -177,6 +185,7 @@ void MainManager::Show3DModel(const std::string& modelurl) {
             child->SetActive(child->name == modelurl);
         }
     SetActive(earth.get(), false);
+    SetActive(RouteOverlayObject(), false);
     SetActive(MainUIObject(), false);
     SetActive(goMoon.get(), false);
     SetActive(ObjectOf(uI3D.get()), true);
@@ -206,6 +215,7 @@ void MainManager::Hide3DModel() {
     SetActive(goMoon.get(), g.moon);
     SetActive(postProcessing.get(), g.postProcessing);
     SetActive(modelLight.get(), g.modelLight);
+    SetActive(RouteOverlayObject(), g.routeOverlay);
     _inModelView = false;
 }
 

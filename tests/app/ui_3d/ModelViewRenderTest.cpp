@@ -95,9 +95,9 @@ TEST_F(ModelViewRender, TheModelIsLitOnTheClearColourAndItsCreasesAreShaded) {
     // The first route plays with the side list put away; its end button brings it back.
     ASSERT_TRUE(Succeeded(tw.Tap("UIMain/btnEndAni")));
     tw.WaitFrames(30);
-    // The ended route lays its picture over the screen; the light measured here is the model's
-    // on the bare clear colour.
-    CanvasOverlay::Instance->rawImage->SetEnabled(false);
+    // The ended route lays its picture over the screen; the model view puts it away with the
+    // rest of the globe view.
+    ASSERT_TRUE(CanvasOverlay::Instance->rawImage->enabled());
     ASSERT_TRUE(Succeeded(tw.Tap("UIMain/panelList/bg/panelLine/btn3D")));
     tw.WaitFrames(30);
     // The Empire State Building: axis-aligned blocks, each set back from the one below.

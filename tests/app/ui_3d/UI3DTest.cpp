@@ -16,6 +16,7 @@
 #include "app/globe/CamRotateControl.h"
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
+#include "app/ui/CanvasOverlay.h"
 #include "app/ui/UI3D.h"
 #include "app/ui/UIMain.h"
 #include "engine/audio/AudioSource.h"
@@ -42,14 +43,15 @@ namespace {
 // Everything opening the model view may change, read off the running scene.
 struct ViewState {
     CameraClearFlags clear;
-    bool director, rotate, globeCamera, globe, mainUI, moon, panel, modelLight, postProcessing, ao;
+    bool director, rotate, globeCamera, globe, mainUI, moon, panel, modelLight, postProcessing, ao, routeOverlay;
     bool operator==(const ViewState&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const ViewState& s) {
     return os << "clear " << int(s.clear) << " director " << s.director << " rotate " << s.rotate << " globeCamera "
               << s.globeCamera << " globe " << s.globe << " mainUI " << s.mainUI << " moon " << s.moon << " panel "
-              << s.panel << " modelLight " << s.modelLight << " postProcessing " << s.postProcessing << " ao " << s.ao;
+              << s.panel << " modelLight " << s.modelLight << " postProcessing " << s.postProcessing << " ao " << s.ao
+              << " routeOverlay " << s.routeOverlay;
 }
 
 class ModelView : public ::testing::Test {
@@ -93,7 +95,8 @@ protected:
                 active(panel->gameObject()),
                 active(mm->modelLight.get()),
                 active(mm->postProcessing.get()),
-                pipeline->features()[1]->isActive()};
+                pipeline->features()[1]->isActive(),
+                active(CanvasOverlay::Instance->gameObject())};
     }
     SceneObject* Bubble() const { return panel->txtContent->transform().parent()->gameObject(); }
     std::string SpriteOf(const char* path) const {
@@ -164,14 +167,14 @@ protected:
 
 TEST_F(ModelView, AThreeDListModelBringsItsOwnNarrationAndMusicAndBackStopsThemAndRestoresTheGlobe) {
     const ViewState globe = State();
-    EXPECT_EQ(globe,
-              (ViewState{CameraClearFlags::Skybox, true, false, true, true, true, true, false, false, true, false}));
+    EXPECT_EQ(globe, (ViewState{CameraClearFlags::Skybox, true, false, true, true, true, true, false, false, true,
+                                false, true}));
 
     Watch("FG_AFETT");
     OpenFromTheThreeDList("埃菲尔铁塔");
     // The switch happens on the tap; the model comes later.
     EXPECT_EQ(State(), (ViewState{CameraClearFlags::SolidColor, false, true, false, false, false, false, true, true,
-                                  false, true}));
+                                  false, true, false}));
     EXPECT_TRUE(rotate->IsModleContinuousRotate);
     EXPECT_EQ(rotate->velocityY, 20.0f);
     EXPECT_GT(rotate->distance, 29.0f) << "swinging in from 60";
@@ -235,7 +238,7 @@ TEST_F(ModelView, AThreeDListModelBringsItsOwnNarrationAndMusicAndBackStopsThemA
     mm->Show3DModel(std::string("FG_AFETT"));
     EXPECT_TRUE(Model("FG_AFETT")->activeSelf());
     EXPECT_EQ(State(), (ViewState{CameraClearFlags::SolidColor, false, true, false, false, false, false, true, false,
-                                  true, true}));
+                                  true, true, false}));
     EXPECT_EQ(rotate->distance, rotate->distanceMax);
     EXPECT_EQ(rotate->velocityY, 30.0f);
     mm->Hide3DModel();
