@@ -1,5 +1,6 @@
-// Frames of the globe scene with the packaged content (null renderer: the scene update, the
-// routines and tweens, the UI layout; no pixels):
+// Frames of the globe scene with the packaged content at 1280 x 720, drawn offscreen and read
+// back (the scene update, the routines and tweens, the UI layout and the pixels; without GL the
+// null renderer, and so no pixels):
 //   FrameWithoutRoute   a frame with no route playing, the globe still
 //   FrameDrawingRoute   a frame while the packaged route with the most vertices draws all its
 //                       polylines (the camera following its stops); the route restarts, outside
@@ -22,8 +23,11 @@
 #include "engine/net/WebClient.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/Renderer.h"
 #include "engine/testing/TestWorld.h"
+#include "engine/ui/UIRenderer.h"
 
 using namespace engine;
 
@@ -35,7 +39,18 @@ public:
         Screen::width = 1280;
         Screen::height = 720;
         RegisterAppComponents();
+        GraphicsOptions o;
+        o.width = 1280;
+        o.height = 720;
+        o.headless = true;
+        gl = GraphicsContext::Create(o);
         tw = std::make_unique<TestWorld>();
+        if (gl->hasGL()) {
+            gl->MakeCurrent();
+            pipeline = RenderPipeline::Create(*gl);
+            RenderPipeline::Install(tw->world());
+            UIRenderer::Install();
+        }
         ViewSettings::Current().contentBase = "";
         ViewSettings::Current().audioBase =
             "file://" + std::filesystem::absolute(Paths::Packaged("audioAndlrc")).lexically_normal().string();
@@ -62,6 +77,8 @@ public:
     ~Scene() {
         tw->world().DestroyAllRoots();
         tw.reset();
+        pipeline.reset();
+        gl.reset();
         WebClient::Default().CloseIdleConnections();
         HostBridge::Install(nullptr);
     }
@@ -73,7 +90,16 @@ public:
         for (int i = 0; i < 600 && !route->play; ++i) tw->Step();
     }
 
+    // One frame, waited for to its last pixel.
+    void Frame() {
+        tw->Step();
+        if (pipeline) pipeline->ReadScreen(img);
+    }
+
+    std::unique_ptr<GraphicsContext> gl;
     std::unique_ptr<TestWorld> tw;
+    std::unique_ptr<RenderPipeline> pipeline;
+    Image img;
     EarthLine* route = nullptr;
     size_t vertices = 0;
 };
@@ -89,7 +115,8 @@ void FrameWithoutRoute(benchmark::State& state) {
     LineManager::Instance->StopLine();
     LineManager::Instance->HideAllLine();
     s.tw->Step(120);  // the end step's fades and zoom have settled
-    for (auto _ : state) s.tw->Step();
+    for (auto _ : state) s.Frame();
+    state.counters["gl"] = s.pipeline ? 1 : 0;
 }
 BENCHMARK(FrameWithoutRoute)->Unit(benchmark::kMicrosecond);
 
@@ -103,7 +130,7 @@ void FrameDrawingRoute(benchmark::State& state) {
             s.StartDrawing();
             state.ResumeTiming();
         }
-        s.tw->Step();
+        s.Frame();
     }
     state.counters["vertices"] = double(s.vertices);
     state.counters["polylines"] = double(s.route->_aniLines.size());
