@@ -1,15 +1,20 @@
 // The globe as a child sees it, on the real globe scene and the packaged content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/globe/CamOp.h"
 #include "app/main/MainManager.h"
+#include "app/ui/UIMain.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "tests/support/GlobeScene.h"
+#include "tests/support/Interaction.h"
 
 using namespace engine;
 
@@ -34,6 +39,24 @@ protected:
         for (auto& m : mm->earthSprites[group][slot])
             if (m) return m.get();
         return nullptr;
+    }
+
+    // How far apart the Moon's and the globe's discs are on the screen, as an angle seen from the
+    // main camera: each sphere fills a cone, and two cones meet only when the angle between
+    // their axes is below the sum of their half angles. Positive means the discs are apart.
+    float MoonClearance() {
+        const Vector3 eye = Camera::main()->transform().position();
+        auto* moon = tw->world().Find("MoonPlace/moon")->GetComponent<SphereCollider>();
+        auto* globe = mm->earth->GetComponent<SphereCollider>();
+        auto cone = [&](const SphereCollider& s, Vector3& axis) {
+            const Vector3 d = s.worldCenter() - eye;
+            axis = d / d.magnitude();
+            return std::asin(std::min(1.0f, s.worldRadius() / d.magnitude()));
+        };
+        Vector3 a, b;
+        const float ra = cone(*moon, a), rb = cone(*globe, b);
+        const float between = std::acos(std::clamp(Vector3::Dot(a, b), -1.0f, 1.0f));
+        return between - ra - rb;
     }
 
     globe_test::GlobeScene g;
@@ -63,6 +86,42 @@ TEST_F(GlobeLookTest, MarkersAreSizedForThePathPositionAZoomLandsOn) {
         g.Frames(1);
         EXPECT_FLOAT_EQ(item->transform().localScale.y, mm->spritesScale * c.k) << "and it stays so";
     }
+}
+
+// The Moon keeps its own place while the globe spins and is dragged: it never crosses the
+// globe's disc, and a child can still tap it open afterwards.
+TEST_F(GlobeLookTest, TheMoonStaysBesideTheGlobeThroughSpinsAndDrags) {
+    const Vector2 mid(float(Screen::width) / 2, float(Screen::height) / 2);
+    auto expectClear = [&](const std::string& when) {
+        for (float pos : {0.0f, float(cam->maxZoomIndex) / 2, float(cam->maxZoomIndex)}) {
+            cam->SetPathPos(pos);
+            g.Frames(1);
+            EXPECT_GT(MoonClearance(), 0.0f) << when << ", path position " << pos;
+        }
+        cam->SetPathPos(0);
+        g.Frames(1);
+    };
+    expectClear("at the start");
+    cam->IsModleContinuousRotate = true;
+    for (int i = 0; i < 4; ++i) {
+        g.Frames(30);
+        expectClear("spinning");
+    }
+    cam->IsModleContinuousRotate = false;
+    struct Swipe {
+        Vector2 by;
+    };
+    for (const Swipe& s : {Swipe{{300, 0}}, Swipe{{300, 0}}, Swipe{{0, 200}}, Swipe{{-300, -150}}, Swipe{{300, 0}},
+                           Swipe{{300, 0}}, Swipe{{0, -250}}, Swipe{{300, 0}}}) {
+        ASSERT_TRUE(Succeeded(tw->Drag(mid - s.by * 0.5f, mid + s.by * 0.5f, 12)));
+        g.Frames(3);
+        expectClear("just after a drag");
+        g.Frames(60);
+        expectClear("after the drag coasted");
+    }
+    ASSERT_TRUE(Succeeded(tw->Tap("MoonPlace/moon")));
+    g.Frames(30);
+    EXPECT_EQ(g.ui->GetCurIndex(1), 99) << "the Moon opened";
 }
 
 }  // namespace
