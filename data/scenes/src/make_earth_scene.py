@@ -178,7 +178,10 @@ def globe():
             {"name": "Text (1)", "children": [
                 {"name": "Others", "children": [
                     label(n, p, lo, la, 10.06, 48, 0.085, "materials/XiaoYang") for n, p, lo, la in SEAS]}]},
-            {"name": "Img", "children": [{"name": "KN"}, {"name": "SC"}]},
+            # Markers leave at the globe's edge: faded out before their point reaches the limb,
+            # not drawn or tapped beyond it.
+            {"name": "Img", "components": [{"type": "MarkerHorizon", "radius": 10, "fadeDegrees": 8}],
+             "children": [{"name": "KN"}, {"name": "SC"}]},
             {"name": "myLocation", "components": [
                 {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 400},
                  "sortingOrder": 15}]},

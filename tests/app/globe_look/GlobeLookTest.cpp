@@ -12,7 +12,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "tests/support/GlobeScene.h"
 #include "tests/support/Interaction.h"
 
@@ -122,6 +124,69 @@ TEST_F(GlobeLookTest, TheMoonStaysBesideTheGlobeThroughSpinsAndDrags) {
     ASSERT_TRUE(Succeeded(tw->Tap("MoonPlace/moon")));
     g.Frames(30);
     EXPECT_EQ(g.ui->GetCurIndex(1), 99) << "the Moon opened";
+}
+
+// Markers leave at the globe's edge. For every marker of the packaged content, judged by where
+// its point on the globe faces: beyond the limb it is neither drawn nor hit by a ray through
+// the spot where it would show; well inside it shows in full; close to the limb it is fading.
+TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappable) {
+    const Vector2 mid(float(Screen::width) / 2, float(Screen::height) / 2);
+    Camera* camera = Camera::main();
+    const float globeRadius = mm->earth->GetComponent<SphereCollider>()->worldRadius();
+    int farSide = 0, fading = 0, full = 0;
+    auto check = [&](const std::string& when) {
+        g.Frames(1);
+        const Vector3 eye = camera->transform().position();
+        const Vector3 centre = mm->earth->transform().position();
+        for (auto& group : mm->earthSprites)
+            for (auto& slot : group)
+                for (auto& m : slot) {
+                    if (!m || !m->activeInHierarchy()) continue;
+                    auto* sr = m->GetComponent<SpriteRenderer>();
+                    ASSERT_NE(sr, nullptr);
+                    auto* col = m->GetComponent<Collider>();
+                    const Vector3 up = (m->transform().position() - centre).normalized();
+                    const Vector3 point = centre + up * globeRadius;
+                    // Degrees the camera stands above the point's horizon.
+                    const float height = std::asin(Vector3::Dot(up, (eye - point).normalized())) * 180.0f / 3.14159265f;
+                    SCOPED_TRACE(when + ", marker " + m->name + ", " + std::to_string(height) + " degrees");
+                    if (height < -0.01f) {
+                        ++farSide;
+                        EXPECT_FALSE(sr->enabled());
+                        if (col) {
+                            EXPECT_FALSE(col->enabled);
+                        }
+                        const Vector3 at = camera->WorldToScreenPoint(m->transform().position());
+                        RaycastHit hit;
+                        if (Physics::Raycast(camera->ScreenPointToRay({at.x, at.y}), hit)) {
+                            EXPECT_NE(hit.collider->gameObject(), m.get()) << "a hidden marker was hit";
+                        }
+                    } else if (height > 0.5f && height < 7.5f) {
+                        ++fading;
+                        EXPECT_TRUE(sr->enabled());
+                        EXPECT_GT(sr->color.a, 0.0f);
+                        EXPECT_LT(sr->color.a, 1.0f);
+                    } else if (height > 8.5f) {
+                        ++full;
+                        EXPECT_TRUE(sr->enabled());
+                        EXPECT_EQ(sr->color.a, 1.0f);
+                        if (col) {
+                            EXPECT_TRUE(col->enabled);
+                        }
+                    }
+                }
+    };
+    for (float pos : {0.0f, float(cam->maxZoomIndex)}) {
+        cam->SetPathPos(pos);
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_TRUE(Succeeded(tw->Drag(mid - Vector2(150, 0), mid + Vector2(150, 0), 10)));
+            g.Frames(40);
+            check("path position " + std::to_string(pos) + ", after drag " + std::to_string(i));
+        }
+    }
+    EXPECT_GT(farSide, 0);
+    EXPECT_GT(fading, 0);
+    EXPECT_GT(full, 0);
 }
 
 }  // namespace
