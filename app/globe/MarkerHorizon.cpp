@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/ComponentRegistry.h"
 
 using engine::Mathf;
@@ -48,20 +49,64 @@ void MarkerHorizon::OnDisable() {
 
 namespace {
 
-void Walk(engine::Transform& t, Vector3 centre, float radius, Vector3 eye, float fade) {
+// The marker's stalk, if it has one yet. Looked for among its children directly: most markers
+// never have one, and that is no missing part of the scene.
+engine::Transform* StalkOf(engine::SceneObject& marker) {
+    for (int i = 0; i < marker.transform().childCount(); ++i)
+        if (engine::Transform* c = marker.transform().GetChild(i);
+            c && c->gameObject()->name == MarkerHorizon::kStalkName)
+            return c;
+    return nullptr;
+}
+
+// Draws the stalk from the marker's point on the surface up to the lower edge of its picture,
+// which stands radially upright while the camera is far and the stalk matters.
+void UpdateStalk(engine::SceneObject& marker, const engine::SpriteRenderer& sr, Vector3 point, Vector3 up, float height,
+                 float alpha, const MarkerHorizon& mh) {
+    engine::Transform* t = StalkOf(marker);
+    if (height <= mh.stalkMinHeight && !t) return;
+    engine::LineRenderer* line = t ? t->gameObject()->GetComponent<engine::LineRenderer>() : nullptr;
+    if (!t) {
+        engine::World* w = marker.world();
+        if (!w) return;
+        engine::SceneObject* o = w->CreateObject(MarkerHorizon::kStalkName, &marker);
+        line = o->AddComponent<engine::LineRenderer>();
+        line->useWorldSpace = true;
+        line->SetPositionCount(2);
+        line->startWidth = line->endWidth = mh.stalkWidth;
+    }
+    if (!line) return;
+    const float half = sr.sprite ? 0.5f * sr.sprite->size().y * std::fabs(marker.transform().lossyScale().y) : 0.0f;
+    const float top = std::max(0.0f, height - half);
+    line->positions[0] = point;
+    line->positions[1] = point + up * top;
+    line->startColor = {1, 1, 1, 0.9f * alpha};
+    line->endColor = {1, 1, 1, 0.6f * alpha};
+    const bool shown = alpha > 0 && height > mh.stalkMinHeight && top > 0;
+    if (line->enabled() != shown) line->SetEnabled(shown);
+}
+
+void Walk(engine::Transform& t, Vector3 centre, float radius, Vector3 eye, const MarkerHorizon& mh) {
     for (int i = 0; i < t.childCount(); ++i) {
         engine::Transform* c = t.GetChild(i);
         if (!c) continue;
         engine::SceneObject* o = c->gameObject();
         if (auto* sr = o->GetComponent<engine::SpriteRenderer>()) {
-            const float a = MarkerHorizon::Visibility(centre, radius, c->position(), eye, fade);
+            const Vector3 at = c->position();
+            const float a = MarkerHorizon::Visibility(centre, radius, at, eye, mh.fadeDegrees);
             const bool shown = a > 0;
             sr->color.a = a;
             // Only on a change: renderers draw in the order they were enabled.
             if (sr->enabled() != shown) sr->SetEnabled(shown);
             if (auto* col = o->GetComponent<engine::Collider>()) col->enabled = shown;
+            const float dist = (at - centre).magnitude();
+            if (dist > 1e-5f) {
+                const Vector3 up = (at - centre) / dist;
+                UpdateStalk(*o, *sr, centre + up * radius, up, dist - radius, a, mh);
+            }
+            continue;  // a marker's own children are its stalk, not markers
         }
-        Walk(*c, centre, radius, eye, fade);
+        Walk(*c, centre, radius, eye, mh);
     }
 }
 
@@ -74,7 +119,7 @@ void MarkerHorizon::Apply() {
     engine::Transform* globe = self.parent();
     const Vector3 centre = globe ? globe->position() : self.position();
     const float scale = globe ? std::fabs(globe->lossyScale().x) : 1.0f;
-    Walk(self, centre, radius * scale, cam->transform().position(), fadeDegrees);
+    Walk(self, centre, radius * scale, cam->transform().position(), *this);
 }
 
-GLOBE_COMPONENT(MarkerHorizon, FIELD(radius), FIELD(fadeDegrees));
+GLOBE_COMPONENT(MarkerHorizon, FIELD(radius), FIELD(fadeDegrees), FIELD(stalkMinHeight), FIELD(stalkWidth));

@@ -129,11 +129,12 @@ TEST_F(GlobeLookTest, TheMoonStaysBesideTheGlobeThroughSpinsAndDrags) {
 // Markers leave at the globe's edge. For every marker of the packaged content, judged by where
 // its point on the globe faces: beyond the limb it is neither drawn nor hit by a ray through
 // the spot where it would show; well inside it shows in full; close to the limb it is fading.
-TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappable) {
+// A marker standing high above its point is tied to it by a stalk that comes and goes with it.
+TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappableAndHighOnesKeepAStalk) {
     const Vector2 mid(float(Screen::width) / 2, float(Screen::height) / 2);
     Camera* camera = Camera::main();
     const float globeRadius = mm->earth->GetComponent<SphereCollider>()->worldRadius();
-    int farSide = 0, fading = 0, full = 0;
+    int farSide = 0, fading = 0, full = 0, stalks = 0;
     auto check = [&](const std::string& when) {
         g.Frames(1);
         const Vector3 eye = camera->transform().position();
@@ -150,6 +151,26 @@ TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappable) {
                     // Degrees the camera stands above the point's horizon.
                     const float height = std::asin(Vector3::Dot(up, (eye - point).normalized())) * 180.0f / 3.14159265f;
                     SCOPED_TRACE(when + ", marker " + m->name + ", " + std::to_string(height) + " degrees");
+                    // A marker standing high above its point keeps a stalk down to it while shown.
+                    const float standing = (m->transform().position() - centre).magnitude() - globeRadius;
+                    Transform* stalk = nullptr;
+                    for (int k = 0; k < m->transform().childCount(); ++k)
+                        if (m->transform().GetChild(k)->gameObject()->name == "stalk")
+                            stalk = m->transform().GetChild(k);
+                    if (standing > 0.3f) {
+                        ASSERT_NE(stalk, nullptr);
+                        auto* line = stalk->gameObject()->GetComponent<LineRenderer>();
+                        ASSERT_TRUE(line && line->positionCount() == 2);
+                        const Vector3 foot = line->positions[0], tip = line->positions[1];
+                        EXPECT_NEAR((foot - centre).magnitude(), globeRadius, 1e-3f) << "it stands on the globe";
+                        EXPECT_GE(Vector3::Dot(tip - foot, up), 0.0f);
+                        EXPECT_LE((tip - foot).magnitude(), standing + 1e-4f) << "and ends at the picture";
+                        const bool gap = (tip - foot).magnitude() > 0;
+                        EXPECT_EQ(line->enabled(), sr->enabled() && gap);
+                        if (line->enabled()) ++stalks;
+                    } else {
+                        EXPECT_EQ(stalk, nullptr);
+                    }
                     if (height < -0.01f) {
                         ++farSide;
                         EXPECT_FALSE(sr->enabled());
@@ -187,6 +208,7 @@ TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappable) {
     EXPECT_GT(farSide, 0);
     EXPECT_GT(fading, 0);
     EXPECT_GT(full, 0);
+    EXPECT_GT(stalks, 0);
 }
 
 }  // namespace
