@@ -39,6 +39,7 @@
     X(GetClickBtn)              \
     X(Country_Title)            \
     X(LookAtCam)                \
+    X(MarkerHorizon)            \
     X(EarthClick)               \
     X(AutoRing)                 \
     X(EarthControl)             \

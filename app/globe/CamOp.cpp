@@ -91,10 +91,14 @@ float CamOp::GetClampFloatByPath(float p, std::span<const float> floats) {
 }
 
 float CamOp::GetLerpF(float min, float max) const {
+    return GetLerpF(min, max, PathPos());
+}
+
+float CamOp::GetLerpF(float min, float max, float pos) const {
     float a = 0.0f;
     if (csp) {
         const float lo = csp->MinPos(), hi = csp->MaxPos();
-        if (hi != lo) a = Mathf::Clamp01((PathPos() - lo) / (hi - lo));
+        if (hi != lo) a = Mathf::Clamp01((pos - lo) / (hi - lo));
     }
     return min + (max - min) * a;
 }

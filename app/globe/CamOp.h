@@ -122,6 +122,9 @@ public:
 
     // min + (max - min) * a, with a the path position's place between the path's ends.
     float GetLerpF(float min, float max) const;
+    // The same read at path position pos: onPathChanged handlers run before the new position is
+    // stored, so they pass the position they were given.
+    float GetLerpF(float min, float max, float pos) const;
     // The per-path-position tables read at p: linear between whole positions, the first entry
     // below 0, the last at or beyond the last index.
     static float GetClampFloatByPath(float p, std::span<const float> floats);

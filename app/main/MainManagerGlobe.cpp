@@ -24,8 +24,9 @@ void MainManager::OnPathChanged(float /*oldPos*/, float a) {
         highlightEffect->glowWidth = 1.5f + 3.5f * std::clamp(t, 0.0f, 1.0f);
         highlightEffect->Refresh();
     }
-    // 2. Markers shrink towards scaleMin near the globe.
-    const float k = cam ? cam->GetLerpF(scaleMax, scaleMin) : scaleMax;
+    // 2. Markers shrink towards scaleMin near the globe. The camera stores `a` only after this
+    // handler returns, so the size is read at `a`, not at the stored (old) position.
+    const float k = cam ? cam->GetLerpF(scaleMax, scaleMin, a) : scaleMax;
     for (size_t g = 0; g < earthSprites.size(); ++g)
         for (size_t n = 0; n < earthSprites[g].size(); ++n) {
             const float c = g == 0 && n == 0 ? spritesCountryScale : spritesScale;

@@ -46,7 +46,7 @@ void CanvasTip::Click() {
     if (go1) go1->SetActive(index % 2 == 0);
     ++index;
     if (!go2) {
-        if (SceneObject* earth = SceneObject::Find("Earth")) go2 = earth->FindChild("Earth/moon");
+        if (SceneObject* place = SceneObject::Find("MoonPlace")) go2 = place->FindChild("moon");
     }
     if (go2) go2->SetActive(index % 2 == 1);
 }

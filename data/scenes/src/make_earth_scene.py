@@ -178,19 +178,24 @@ def globe():
             {"name": "Text (1)", "children": [
                 {"name": "Others", "children": [
                     label(n, p, lo, la, 10.06, 48, 0.085, "materials/XiaoYang") for n, p, lo, la in SEAS]}]},
-            {"name": "Img", "children": [{"name": "KN"}, {"name": "SC"}]},
+            # Markers leave at the globe's edge: faded out before their point reaches the limb,
+            # not drawn or tapped beyond it.
+            {"name": "Img", "components": [{"type": "MarkerHorizon", "radius": 10, "fadeDegrees": 8}],
+             "children": [{"name": "KN"}, {"name": "SC"}]},
             {"name": "myLocation", "components": [
                 {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 400},
                  "sortingOrder": 15}]},
-            # The Moon stands off the globe and turns with it. It shows about 120 px of its
-            # 2048 px picture's half: a quarter of the picture draws the same.
-            {"name": "moon", "position": [21, 7, -3], "rotation": [0, 90, 0], "components": [
-                {"type": "MeshRenderer", "mesh": "sphere:2.7",
-                 "material": {"name": "Moon", "shader": "Standard",
-                              "_MainTex": {"texture": "textures/moon.jpg", "droppedLevels": 2}}},
-                {"type": "SphereCollider", "radius": 2.7}]},
         ],
     }
+
+
+def moon():
+    # It shows about 120 px of its 2048 px picture's half: a quarter of the picture draws the same.
+    return {"name": "moon", "position": [21, 7, -3], "rotation": [0, 90, 0], "components": [
+        {"type": "MeshRenderer", "mesh": "sphere:2.7",
+         "material": {"name": "Moon", "shader": "Standard",
+                      "_MainTex": {"texture": "textures/moon.jpg", "droppedLevels": 2}}},
+        {"type": "SphereCollider", "radius": 2.7}]}
 
 
 def waypoints():
@@ -290,7 +295,7 @@ def scene():
         "objects": [
             {"name": "MainManager", "components": [{
                 "type": "MainManager", "aAManager": "@/AAManager", "earthWebRequest": "@/EarthWebRequest",
-                "audioManager": "@/AudioManager", "goMoon": "@/Earth/Earth/moon",
+                "audioManager": "@/AudioManager", "goMoon": "@/MoonPlace/moon",
                 "spriteTemplate": "@template:spriteTemplate",
                 "spriteCountryTemplate": "@template:spriteCountryTemplate",
                 "spriteGifTemplate": "@template:spriteGifTemplate",
@@ -324,6 +329,12 @@ def scene():
                  "components": [{"type": "Light", "color": "#FFFFFF", "intensity": 1.0}]}]},
             # The tilt pivot holds the globe; the globe turns about its own polar axis.
             {"name": "Earth", "children": [globe()]},
+            # The Moon's place: beside the globe and a little behind it, outside the globe's spin
+            # and tilt, so drags and the self-spin never swing it in front of the globe. Seen from
+            # every camera position on the path it stays clear of the globe's disc; from the far
+            # end it sits to the right of the globe where a child can tap it. The place stays
+            # active while the model view hides the Moon, so the Moon can be found again.
+            {"name": "MoonPlace", "children": [moon()]},
             # The model view's stage: the close-up model is placed under it and the camera's
             # rotate control orbits it while the globe is hidden.
             {"name": "Model"},

@@ -203,8 +203,8 @@ TEST_F(GlobeClickTest, ATapOnEmptySpaceFoldsTheListExceptOnTheRoutesTopic) {
 }
 
 TEST_F(GlobeClickTest, TheMoonOpensItsDetailAndTheClickLoggerNamesIt) {
-    SceneObject* moon = Globe("moon");
-    ASSERT_TRUE(Succeeded(tw->Tap("Earth/Earth/moon")));
+    SceneObject* moon = tw->world().Find("MoonPlace/moon");
+    ASSERT_TRUE(Succeeded(tw->Tap("MoonPlace/moon")));
     g.Frames(30);
     EXPECT_EQ(ui->GetCurIndex(1), 99);
     EXPECT_TRUE(ui->isDetailOn());

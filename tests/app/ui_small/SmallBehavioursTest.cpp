@@ -138,7 +138,7 @@ TEST_F(SmallUITest, AnEmptyTipShowsThePreviousTextAgain) {
 TEST_F(SmallUITest, TheTipSwitchesShowAndHideTheirObjectsTogetherAndMoveTheGlobe) {
     SceneObject* go1 = tw.world().CreateObject("go1");
     tip->go1 = go1;
-    SceneObject* moon = SceneObject::Find("Earth")->FindChild("Earth/moon");
+    SceneObject* moon = SceneObject::Find("MoonPlace")->FindChild("moon");
     ASSERT_FALSE(moon->activeSelf());
     for (bool shown : {true, false, true, false}) {
         tip->Click();
