@@ -256,15 +256,6 @@ bool HandleEvent(const SDL_Event& e, GraphicsContext& gfx, RenderPipeline& pipel
     return SdlInput::HandleEvent(e);
 }
 
-// A MeshCollider without triangles of its own takes the renderer's mesh on its object.
-bool MeshOfRenderer(const SceneObject& obj, std::vector<Vector3>& positions, std::vector<uint32_t>& indices) {
-    auto* mr = obj.GetComponent<MeshRenderer>();
-    if (!mr || !mr->mesh) return false;
-    positions = mr->mesh->vertices;
-    indices = mr->mesh->indices;
-    return true;
-}
-
 int SaveScreenshot(const std::string& path) {
     if (ActionResult r = ScriptDriver::Screenshot(path); !r) {
         Log::Error("screenshot not taken: " + r.error);
@@ -391,7 +382,7 @@ int Run(int argc, char** argv) {
     RegisterRenderComponents();
     RegisterAppComponents();
     UIRenderer::Install();
-    MeshCollider::SetMeshSource(&MeshOfRenderer);
+    UseRendererMeshesForColliders();
     int code = 0;
     {
         World world;

@@ -5,6 +5,7 @@
 #include "app/audio/AudioManager.h"
 #include "app/main/MainManager.h"
 #include "app/ui/UIMain.h"
+#include "app/ui/UISprites.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -18,10 +19,7 @@ using engine::Log;
 using engine::SceneObject;
 
 namespace {
-constexpr const char* kPlaySprite = "播放按钮@3x";
-constexpr const char* kPauseSprite = "暂停按钮@3x";
-constexpr const char* kChineseSprite = "中文@3x";
-constexpr const char* kEnglishSprite = "英文@3x";
+using namespace ui_sprites;
 
 const Entities::Text& Pick(const Entities::Text& zh, const Entities::Text& en, int lang) {
     return lang == 1 ? en : zh;

@@ -16,6 +16,7 @@
 #include "app/main/MainManager.h"
 #include "app/ui/PopDetail.h"
 #include "app/ui/UIMain.h"
+#include "app/ui/UISprites.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -32,10 +33,7 @@ using engine::SceneObject;
 
 namespace {
 
-constexpr const char* kPlaySprite = "播放按钮@3x";
-constexpr const char* kPauseSprite = "暂停按钮@3x";
-constexpr const char* kChineseSprite = "中文@3x";
-constexpr const char* kEnglishSprite = "英文@3x";
+using namespace ui_sprites;
 constexpr const char* kLitOpen = "<color=#FF7732>";
 constexpr const char* kLitClose = "</color>";
 

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraPathRig.h"
@@ -229,6 +230,17 @@ void RegisterRenderComponents() {
     GlobeRegister_PostProcessVolume();
     GlobeRegister_GltfModel();
     RegisterCameraRigComponents();
+}
+
+void UseRendererMeshesForColliders() {
+    MeshCollider::SetMeshSource(
+        [](const SceneObject& obj, std::vector<Vector3>& positions, std::vector<uint32_t>& indices) {
+            auto* mr = obj.GetComponent<MeshRenderer>();
+            if (!mr || !mr->mesh) return false;
+            positions = mr->mesh->vertices;
+            indices = mr->mesh->indices;
+            return true;
+        });
 }
 
 }  // namespace engine

@@ -28,6 +28,10 @@ namespace engine {
 
 void RegisterRenderComponents();
 
+// From here on a mesh collider without triangles of its own takes the mesh of the renderer on
+// its object, so an outline is picked by the shape it draws.
+void UseRendererMeshesForColliders();
+
 // Creates a glTF model's objects below its own object on Awake (see ModelAsset).
 class GltfModel : public Behaviour {
 public:

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/platform/HostMessages.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
@@ -15,18 +16,6 @@
 #endif
 
 namespace engine {
-
-namespace {
-// As in the player: a mesh collider without triangles of its own takes the renderer's mesh on
-// its object (the country shapes are picked by their outlines).
-bool MeshOfRenderer(const SceneObject& obj, std::vector<Vector3>& positions, std::vector<uint32_t>& indices) {
-    auto* mr = obj.GetComponent<MeshRenderer>();
-    if (!mr || !mr->mesh) return false;
-    positions = mr->mesh->vertices;
-    indices = mr->mesh->indices;
-    return true;
-}
-}  // namespace
 
 std::string TestWorld::PackagedDataDir() {
     return GLOBE_PACKAGED_DATA_DIR;
@@ -41,7 +30,7 @@ TestWorld::TestWorld(std::string dataDir) {
     Gestures::Install(*_world);
     // Host messages arrive between frames, as in the player.
     InstallHostMessages(*_world);
-    MeshCollider::SetMeshSource(&MeshOfRenderer);
+    UseRendererMeshesForColliders();
     _audio = InstallAudio(*_world, /*nullDevice=*/true);
 }
 
