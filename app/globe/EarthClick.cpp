@@ -155,7 +155,7 @@ void EarthClick::OnTap(Vector2 screenPoint) {
 
 void EarthClick::OnStop(SceneObject& picture) {
     if (LineManager::Instance && LineManager::Instance->IsLineAni()) {
-        if (CanvasTip::Instance) CanvasTip::Instance->ShowTip("结束动画后可点击听讲解");
+        CanvasTip::Show("结束动画后可点击听讲解");
         return;
     }
     // The picture sits at <route>/explain/<stop id>/HuanYou: both ids are read before anything

@@ -27,10 +27,6 @@ namespace {
 
 constexpr const char* kNoPositionTip = "未获取到您的位置，请检查定位服务权限";
 
-void Tip(const std::string& s) {
-    if (CanvasTip::Instance) CanvasTip::Instance->ShowTip(s);
-}
-
 // The shortest text that reads back as the same value: "39.9", not "39.900002"; a time stamp
 // keeps all its digits.
 template <class T>
@@ -60,14 +56,14 @@ engine::Routine MainManager::GetLocation(LocationCallback onSuccess) {
     }
     if (maxWait < 1) {
         Log::Info("Timed out");
-        Tip(kNoPositionTip);
+        CanvasTip::Show(kNoPositionTip);
         // A receiver still searching costs battery; the next press starts it again.
         service.Stop();
         co_return;
     }
     if (service.status() == engine::LocationStatus::Failed) {
         Log::Info("Unable to determine device location");
-        Tip(kNoPositionTip);
+        CanvasTip::Show(kNoPositionTip);
         service.Stop();
         co_return;
     }
@@ -78,7 +74,7 @@ engine::Routine MainManager::GetLocation(LocationCallback onSuccess) {
               Number(float(info.horizontalAccuracy)) + " " + Number(info.timestamp));
     // A fix at exactly 0 is what a receiver without a position reports, not a place.
     if (lng == 0 || lat == 0)
-        Tip(kNoPositionTip);
+        CanvasTip::Show(kNoPositionTip);
     else if (onSuccess)
         onSuccess(lng, lat);
     service.Stop();

@@ -51,6 +51,10 @@ void CanvasTip::Click() {
     if (go2) go2->SetActive(index % 2 == 1);
 }
 
+void CanvasTip::Show(const std::string& s) {
+    if (Instance) Instance->ShowTip(s);
+}
+
 void CanvasTip::OnValueChanged(float f) {
     if (SceneObject* earth = SceneObject::Find("Earth")) earth->transform().SetPosition({0, 0, -f});
 }

@@ -33,6 +33,8 @@ public:
     // Shows `s` (an empty text shows the previous one again); a tip during a running one
     // restarts the fade-in from where it is.
     void ShowTip(const std::string& s);
+    // ShowTip on the scene's tip, when the scene has one.
+    static void Show(const std::string& s);
 
     // Shows go1 and the Moon on odd clicks (the first included) and hides them on even ones.
     void Click();

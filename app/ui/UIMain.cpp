@@ -59,10 +59,6 @@ void ClickSound() {
     if (AudioManager* a = Audio()) a->PlayClickSound();
 }
 
-void Tip(const std::string& s) {
-    if (CanvasTip::Instance) CanvasTip::Instance->ShowTip(s);
-}
-
 void SetActive(SceneObject* o, bool b) {
     if (o) o->SetActive(b);
 }
@@ -345,7 +341,7 @@ void UIMain::btnDetailBackClick() {
 
 void UIMain::btn3DClick() {
     if (LineManager::Instance && LineManager::Instance->IsLineAni()) {
-        Tip("结束动画后可查看3D");
+        CanvasTip::Show("结束动画后可查看3D");
         return;
     }
     AudioManager* a = Audio();
@@ -453,7 +449,7 @@ void UIMain::ChangeTopic(int32_t index) {
         SetActive(knContainer, false);
         SetActive(scMenu2Parent ? scMenu2Parent->gameObject() : nullptr, false);
         setLabel(kTopicNames[2]);
-        Tip("已切换至地球环游");
+        CanvasTip::Show("已切换至地球环游");
         ShowPanel(4);
         ShowPanelList(
             true,
@@ -477,7 +473,7 @@ void UIMain::ChangeTopic(int32_t index) {
             ResetMenuKn();
         btnHidePanelListClick();
         SetActive(ListPart("bg/btnHidePanelList"), false);
-        Tip(index == 1 ? "已切换至世界美景" : "已切换至知识百科");
+        CanvasTip::Show(index == 1 ? "已切换至世界美景" : "已切换至知识百科");
         StopAnimateSprite();
         StopLine();
         if (LineManager::Instance) LineManager::Instance->HideAllLine();

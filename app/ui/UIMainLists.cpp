@@ -118,10 +118,6 @@ const std::vector<T>& Items(const std::optional<std::vector<T>>& list) {
     return list ? *list : none;
 }
 
-void Tip(const std::string& s) {
-    if (CanvasTip::Instance) CanvasTip::Instance->ShowTip(s);
-}
-
 }  // namespace
 
 // ---- countries ----
@@ -375,7 +371,7 @@ void UIMain::LineClick(int32_t i) {
     if (!mm || !mm->lineRoot.content || size_t(i) >= mm->lineRoot.content->size()) return;
     const Entities::Line::Content& r = (*mm->lineRoot.content)[size_t(i)];
     if (r.state == 0) {
-        Tip("敬请期待");
+        CanvasTip::Show("敬请期待");
         return;
     }
     if (curIndex2 == i) return;

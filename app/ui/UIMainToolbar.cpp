@@ -25,10 +25,6 @@ using engine::SceneObject;
 
 namespace {
 
-void Tip(const std::string& s) {
-    if (CanvasTip::Instance) CanvasTip::Instance->ShowTip(s);
-}
-
 void SetSprite(SceneObject* o, const std::shared_ptr<engine::Sprite>& sprite) {
     if (auto* img = o ? o->GetComponent<engine::UIImage>() : nullptr) img->SetSprite(sprite);
 }
@@ -104,7 +100,7 @@ void UIMain::btnBackClick() {
 void UIMain::btnLocationClick() {
     PlayClickSound();
     if (LineManager::Instance && LineManager::Instance->IsLineAni()) {
-        Tip("结束动画后可查看我的位置");
+        CanvasTip::Show("结束动画后可查看我的位置");
         return;
     }
     if (!mm) return;
@@ -160,7 +156,7 @@ void UIMain::btnShowEarthImgClick() {
     engine::Transform* category = menu && curIndex2 < menu->childCount() ? menu->GetChild(curIndex2) : nullptr;
     SceneObject* label = category ? category->gameObject()->FindChild("Text (LBL)") : nullptr;
     auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
-    Tip("地球上的" + (text ? text->text() : std::string()) + "已隐藏");
+    CanvasTip::Show("地球上的" + (text ? text->text() : std::string()) + "已隐藏");
 }
 
 // ---- quiz ----
