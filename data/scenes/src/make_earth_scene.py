@@ -199,12 +199,18 @@ def moon():
 
 
 def waypoints():
-    # Far end first: the whole globe with room around it, then closer and a little lower.
+    # Far end first: the whole globe with room around it, then closer and higher, so that at
+    # each position the camera looks down from the middle of that position's tilt range (the
+    # globe camera's flights and drag limits assume it).
+    mins = [-60, -58, -55, -52, -50, -47, -44, -41, -38, -35]
+    maxs = [60, 70, 80, 90, 100, 108, 116, 125, 134, 142]
     pts = []
     for i in range(11):
         t = i / 10.0
         dist = 36.0 - 23.0 * (t ** 0.9)
-        pts.append([0, r(4.0 - 3.0 * t, 3), r(-dist, 3)])
+        k = min(i, 9)
+        e = math.radians((mins[k] + maxs[k]) / 2.0)
+        pts.append([0, r(dist * math.sin(e), 3), r(-dist * math.cos(e), 3)])
     return pts
 
 
@@ -346,7 +352,7 @@ def scene():
             {"name": "CM vcam", "components": [
                 {"type": "PathDolly", "path": "@/CameraPath"},
                 {"type": "VirtualCamera", "lookAt": "@/Earth", "fieldOfView": 50}]},
-            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 4, -36], "components": [
+            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -36], "components": [
                 {"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.3, "farClipPlane": 400,
                  "clearFlags": "Skybox", "backgroundColor": "#123A66"},
                 {"type": "Skybox", "material": {"name": "Skybox", "shader": "Skybox/Panoramic",

@@ -158,7 +158,7 @@ TEST_F(HostBridgeScene, EveryKindFromTheHostThreadWhileFramesRun) {
     const Quaternion before = mm->earth->transform().rotation();
     g.Frames(10);
     EXPECT_GT(Between(mm->earth->transform().rotation(), before), 0.1f) << "the globe turns by itself";
-    ASSERT_TRUE(Succeeded(g.tw->Tap(Vector2{640, 360})));
+    ASSERT_TRUE(Succeeded(g.tw->Tap(Vector2{1272, 8})));
     g.Frames(2);
     EXPECT_FALSE(cam->IsModleContinuousRotate) << "a touch stops the self-spin";
 

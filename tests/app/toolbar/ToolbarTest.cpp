@@ -28,6 +28,7 @@
 #include "app/ui/UIMain.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
 #include "engine/core/Transform.h"
 #include "engine/net/WebClient.h"
 #include "engine/platform/Location.h"
@@ -272,6 +273,11 @@ TEST_F(Toolbar, LocationWaitsForTheRouteThenFliesToThePositionAndPulsesTheMarker
     EXPECT_GT(marker->transform().localScale.x, restScale.x * 1.2f);
     ASSERT_TRUE(g.StepUntil([&] { return !cam->_isMove; }, 600));
     EXPECT_NEAR(cam->PathPos(), CamOp::MoveLevel, 1e-3) << "near enough to read the place";
+    // The place is in the middle of the view, not only somewhere on the globe.
+    g.Frames(2);
+    const Vector3 seen = Camera::main()->WorldToScreenPoint(marker->transform().position());
+    EXPECT_NEAR(seen.x, Screen::width * 0.5f, Screen::width * 0.15f);
+    EXPECT_NEAR(seen.y, Screen::height * 0.5f, Screen::height * 0.2f);
     EXPECT_EQ(LocationService::Current().status(), LocationStatus::Stopped) << "the receiver is let go";
 }
 
