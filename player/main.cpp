@@ -24,6 +24,7 @@
 #include "app/globe/CamOp.h"
 #include "app/main/MainManager.h"
 #include "app/main/ViewSettings.h"
+#include "app/startup/CrossPlatform.h"
 #include "app/startup/HostBridge.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -397,6 +398,9 @@ int Run(int argc, char** argv) {
             HostBridge::Install(std::make_shared<DesktopHostBridge>([] { Application::Quit(); }));
             if (events) HostMessages::SetWakeHandler(&WakeForHost);
             StartDesktopHostReader(opt.hostPipe);
+        } else {
+            // No host app to hear "BACK_VISTAR": the back button still ends the player.
+            CrossPlatform::onBackWithoutHost = [] { Application::Quit(); };
         }
         // Sound through SDL; headless runs, and machines where no output opens, use the null device.
         auto audio = InstallAudio(world, /*nullDevice=*/Application::isHeadless);

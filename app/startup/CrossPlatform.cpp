@@ -138,7 +138,10 @@ void CrossPlatformAndroid::LoadSuccess() {
 }
 
 void CrossPlatformAndroid::BackToAndroid() {
-    if (androidJavaObject) Send("BACK_VISTAR");
+    if (androidJavaObject)
+        Send("BACK_VISTAR");
+    else if (CrossPlatform::onBackWithoutHost)
+        CrossPlatform::onBackWithoutHost();
 }
 
 GLOBE_COMPONENT(CrossPlatform);

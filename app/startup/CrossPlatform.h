@@ -3,6 +3,7 @@
 // (the host names the object "CrossPlatform" and the method "ReceiveMsg"; the engine queues
 // them and delivers them between frames). The loading pipeline tells the host that the globe
 // is up ("SUCCESS"); the back and cancel buttons hand control back ("BACK_VISTAR").
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     void LoadSuccess();
     // Logs "退出" and sends "BACK_VISTAR".
     void BackToPlatform();
+    // Runs after BackToPlatform when no host could hear the word: the desktop player, with no
+    // host app behind it, closes its window there, as a host would close the view.
+    static inline std::function<void()> onBackWithoutHost;
 };
 
 // The same messages under the older method name, without the token: kinds 1002, 1003, 1004

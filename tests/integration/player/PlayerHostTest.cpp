@@ -200,6 +200,15 @@ TEST(PlayerHost, WithoutAHostTheViewSaysSoAndRuns) {
     const std::string log = ReadAll(dir / "log.txt");
     EXPECT_NE(log.find("[error] 连接安卓端失败："), std::string::npos) << log;
     EXPECT_NE(log.find("[error] vistar3DSendMessage SUCCESS 失败"), std::string::npos) << log;
+
+    // With no host app to close the view, the back button still ends the player.
+    std::ofstream(dir / "back.txt") << "wait 6\ntap UIMain/toolbar/btnBack\nwait 60\n";
+    HostedPlayer back({"--headless", "--scene", "Earth1.1", "--data-dir", (dir / "writable").string(), "--script",
+                       (dir / "back.txt").string()},
+                      dir / "back-log.txt");
+    ASSERT_TRUE(back.started());
+    ASSERT_NE(back.WaitExit(std::chrono::seconds(45)), -1) << "the back button ends the run\n"
+                                                           << ReadAll(dir / "back-log.txt");
 }
 
 }  // namespace
