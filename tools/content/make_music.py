@@ -8,8 +8,10 @@ the loop's end are already sounding at its start. lame writes its Info frame wit
 delay and padding, which lets a gapless decoder (libmpg123 by default) join the end to the start
 without a gap. The MIDI sources are kept beside the tracks in content/music/.
 """
+import filecmp
 import hashlib
 import os
+import shutil
 import random
 import struct
 import subprocess
@@ -23,7 +25,9 @@ MIDI_DIR = os.path.join(ROOT, 'content', 'music')
 SF2 = '/usr/share/sounds/sf2/FluidR3_GM.sf2'
 RATE = 44100
 PPQ = 480
-VERSION = 2
+VERSION = 4
+MIN_SECONDS = 60
+BITRATE = 96  # kbit/s, joint stereo at 44.1 kHz
 
 # name: (tempo, key root (MIDI), mode, progression (scale degrees), melody program, pad program,
 #        bass program, bars per chord, melody density)
@@ -63,27 +67,43 @@ def chord(scale, root, degree):
     return tones
 
 
-def compose(name, track):
-    tempo, root, mode, prog, mel_prog, pad_prog, bass_prog, bars_per, density = track
-    scale = SCALES[mode]
-    rnd = random.Random(hashlib.sha256(name.encode()).digest())
+# The contrasting middle section of each mode: it leaves the home chord for the subdominant and
+# the relative key, and ends on the dominant so the return of the theme sounds like coming home.
+CONTRAST = {
+    'major': [4, 4, 1, 6, 2, 4, 5, 5],
+    'minor': [6, 6, 3, 3, 4, 4, 5, 5],
+    'penta': [4, 4, 6, 6, 2, 2, 5, 5],
+}
+
+
+def phrase(rnd, scale, root, mode, prog, bars_per, density, long_notes):
+    """A melody over one eight-chord progression, as (tick, note, length) from the section's start.
+    The second half restates the first half's opening two bars, so a listener hears the idea
+    twice, and the last bar settles on a chord tone held long."""
     bar = 4 * PPQ
-    loop_ticks = len(prog) * bars_per * bar
-    events = []  # (tick, order, bytes)
-
-    def note(t, ch, n, vel, dur):
-        events.append((t, 1, bytes([0x90 | ch, n, vel])))
-        events.append((t + dur, 0, bytes([0x80 | ch, n, 0])))
-
-    # The same loop is written three times; the melody is fixed once so every repetition is equal.
-    melody = []
+    out = []
     prev = root + 12
+    chords = len(prog)
     for b, deg in enumerate(prog):
         tones = chord(scale, root + 12, deg)
+        if b in (chords // 2, chords // 2 + 1) and out:
+            src = [(t, n, d) for t, n, d in out if (b - chords // 2) * bar * bars_per <= t < (b - chords // 2 + 1) * bar * bars_per]
+            shift = chords // 2 * bar * bars_per
+            out += [(t + shift, n, d) for t, n, d in src]
+            if src:
+                prev = src[-1][1]
+            continue
+        if b == chords - 1:
+            n = min(tones, key=lambda x: abs(x - prev))
+            out.append((b * bar * bars_per, n, bar * bars_per - PPQ // 2))
+            continue
         t = 0
         while t < bar * bars_per:
-            step = PPQ if rnd.random() > 0.45 else PPQ // 2
-            if rnd.random() < density:
+            if long_notes:
+                step = 2 * PPQ if rnd.random() > 0.35 else PPQ
+            else:
+                step = PPQ if rnd.random() > 0.45 else PPQ // 2
+            if rnd.random() < density or t == 0:
                 if mode == 'penta':
                     pool = [root + 12 + p + o for p in PENTA for o in (0, 12)]
                 else:
@@ -92,30 +112,67 @@ def compose(name, track):
                 n = pool[0] if rnd.random() < 0.6 else pool[min(2, len(pool) - 1)]
                 if t == 0:
                     n = min(tones + [x + 12 for x in tones], key=lambda x: abs(x - prev))
-                melody.append((b * bar * bars_per + t, n, step))
+                out.append((b * bar * bars_per + t, n, step))
                 prev = n
             t += step
+    return out
+
+
+def compose(name, track):
+    """One piece in song form, A A B A: the theme, the theme again, a contrast in other chords
+    with longer notes a little higher, and the theme's return. Every piece lasts at least a
+    minute, so a child exploring a list does not hear it come round again and again."""
+    tempo, root, mode, prog, mel_prog, pad_prog, bass_prog, bars_per, density = track
+    scale = SCALES[mode]
+    rnd = random.Random(hashlib.sha256(name.encode()).digest())
+    bar = 4 * PPQ
+    section = len(prog) * bars_per * bar
+    contrast = CONTRAST[mode]
+    theme = phrase(rnd, scale, root, mode, prog, bars_per, density, False)
+    middle = phrase(rnd, scale, root + 5 if mode != 'minor' else root + 3, mode, contrast, bars_per,
+                    density * 0.8, True)
+    form = [(prog, theme, 0), (prog, theme, 0), (contrast, middle, 1), (prog, theme, 0)]
+    sections = len(form)
+    while sections * section / PPQ * 60.0 / tempo < MIN_SECONDS:
+        form = form + form
+        sections = len(form)
+    loop_ticks = sections * section
+    events = []  # (tick, order, bytes)
+
+    def note(t, ch, n, vel, dur):
+        events.append((t, 1, bytes([0x90 | ch, n, vel])))
+        events.append((t + dur, 0, bytes([0x80 | ch, n, 0])))
+
+    # The whole form is written three times so the middle round, cut out, starts with the tails
+    # of the round before it already sounding.
     for rep in range(3):
-        base = rep * loop_ticks
-        for b, deg in enumerate(prog):
-            tones = chord(scale, root, deg)
-            t0 = base + b * bar * bars_per
-            for n in tones:
-                note(t0, 1, n, 52, bar * bars_per - 10)
-            note(t0, 2, tones[0] - 24, 70, bar * bars_per // 2 - 10)
-            note(t0 + bar * bars_per // 2, 2, tones[2] - 24, 62,
-                 bar * bars_per // 2 - 10)
-        for t, n, step in melody:
-            note(base + t, 0, n, 78, int(step * 0.9))
+        for s, (chords, melody, kind) in enumerate(form):
+            base = rep * loop_ticks + s * section
+            for b, deg in enumerate(chords):
+                tones = chord(scale, root, deg)
+                t0 = base + b * bar * bars_per
+                for n in tones:
+                    note(t0, 1, n, 46 if kind else 52, bar * bars_per - 10)
+                if kind:
+                    # The contrast walks its bass in quarter notes instead of the theme's halves.
+                    for q, k in enumerate((0, 2, 1, 2)):
+                        note(t0 + q * bar * bars_per // 4, 2, tones[k] - 24, 64, bar * bars_per // 4 - 10)
+                else:
+                    note(t0, 2, tones[0] - 24, 70, bar * bars_per // 2 - 10)
+                    note(t0 + bar * bars_per // 2, 2, tones[2] - 24, 62, bar * bars_per // 2 - 10)
+            for t, n, step in melody:
+                note(base + t, 0, n, 72 if kind else 78, int(step * 0.9))
     head = bytes([0x00, 0xFF, 0x51, 0x03]) + struct.pack('>I', 60000000 // tempo)[1:]
     head += bytes([0x00, 0xC0, mel_prog, 0x00, 0xC1, pad_prog, 0x00, 0xC2, bass_prog])
     head += bytes([0x00, 0xB0, 91, 60, 0x00, 0xB1, 91, 70, 0x00, 0xB1, 7, 80, 0x00, 0xB2, 7, 90])
+    # Stereo: the tune a little to the left, the chords a little to the right, the bass centred.
+    head += bytes([0x00, 0xB0, 10, 48, 0x00, 0xB1, 10, 80, 0x00, 0xB2, 10, 64])
     body = b''
     last = 0
     for t, _, data in sorted(events):
         body += vlq(t - last) + data
         last = t
-    body += vlq(PPQ * 8) + bytes([0xFF, 0x2F, 0x00])  # room for the tails after the third loop
+    body += vlq(PPQ * 8) + bytes([0xFF, 0x2F, 0x00])  # room for the tails after the third round
     track = head + body
     midi = b'MThd' + struct.pack('>IHHH', 6, 0, 1, PPQ) + b'MTrk' + struct.pack('>I', len(track)) + track
     loop_seconds = loop_ticks / PPQ * 60.0 / tempo
@@ -126,7 +183,7 @@ def build(name, track):
     midi, loop_seconds = compose(name, track)
     mid_path = os.path.join(MIDI_DIR, name + '.mid')
     mp3_path = os.path.join(OUT, name + '.mp3')
-    digest = hashlib.sha256(midi + repr((VERSION, RATE)).encode()).hexdigest()[:16]
+    digest = hashlib.sha256(midi + repr((VERSION, RATE, BITRATE)).encode()).hexdigest()[:16]
     stamp = os.path.join(MIDI_DIR, name + '.hash')
     if os.path.exists(mp3_path) and os.path.exists(stamp) and open(stamp).read().strip() == digest:
         return name, loop_seconds, False
@@ -139,8 +196,9 @@ def build(name, track):
         cut = os.path.join(tmp, 'loop.wav')
         subprocess.run(['fluidsynth', '-ni', '-q', '-F', wav, '-r', str(RATE), '-g', '0.5', SF2, mid_path],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(['sox', wav, cut, 'trim', f'{loop}s', f'{loop}s', 'gain', '-n', '-3'], check=True)
-        subprocess.run(['lame', '--quiet', '--noreplaygain', '--cbr', '-b', '64', '-q', '2', cut, mp3_path], check=True)
+        subprocess.run(['sox', '-R', wav, cut, 'trim', f'{loop}s', f'{loop}s', 'gain', '-n', '-3'], check=True)
+        subprocess.run(['lame', '--quiet', '--noreplaygain', '--cbr', '-b', str(BITRATE), '-m', 'j', '--resample', '44.1',
+                        '-q', '2', cut, mp3_path], check=True)
     with open(stamp, 'w') as f:
         f.write(digest + '\n')
     return name, loop_seconds, True
@@ -168,6 +226,12 @@ def main():
         n, secs, fresh = build(name, track)
         made += fresh
         print(f'make_music: {n}.mp3 loop {secs:.2f} s{" (made)" if fresh else ""}')
+    # The globe scene plays the earth theme from its packaged audio folder.
+    scene_bgm = os.path.join(ROOT, 'data', 'audio', 'bgm.mp3')
+    earth = os.path.join(OUT, 'bgm_earth.mp3')
+    if not os.path.exists(scene_bgm) or not filecmp.cmp(earth, scene_bgm, shallow=False):
+        shutil.copyfile(earth, scene_bgm)
+        print('make_music: data/audio/bgm.mp3 is the earth theme')
     click()
     return 0
 

@@ -83,7 +83,7 @@ protected:
         });
 
         tone = Clip(ToneFixture());                                     // 2 s
-        track = Clip(TestWorld::PackagedDataDir() + "/audio/bgm.mp3");  // 16 s
+        track = Clip(TestWorld::PackagedDataDir() + "/audio/bgm.mp3");  // the earth theme, over a minute
         ASSERT_TRUE(tone && track);
     }
     void TearDown() override {
@@ -129,7 +129,7 @@ TEST(AudioScene, TheGlobeSceneLoadsWithItsFiveChannels) {
     AudioSource& bgm = am->asBgm->source();
     ASSERT_TRUE(bgm.clip);
     EXPECT_TRUE(bgm.loop);
-    EXPECT_NEAR(bgm.GetLength(), 16.0f, 0.05f);
+    EXPECT_GE(bgm.GetLength(), 60.0f);
     AudioSource& click = am->asClickSound->source();
     ASSERT_TRUE(click.clip);
     EXPECT_FALSE(click.loop);
@@ -219,7 +219,7 @@ TEST_F(AudioChannels, ListeningRecordIsWholeSecondsUnderTheNarrationsLanguage) {
     records.clear();
     am->lang = 0;
     am->UploadExploreRecord(true);
-    EXPECT_EQ(records, (std::vector<Record>{{42, 16, 0}}));
+    EXPECT_EQ(records, (std::vector<Record>{{42, static_cast<int>(track->Length()), 0}}));
 }
 
 TEST_F(AudioChannels, NarrationIdIsKeptUntilAnotherPositiveIdStarts) {

@@ -339,6 +339,72 @@ TEST_F(ContentSetTest, LyricsParseAndEndBeforeTheirNarration) {
     }
 }
 
+// The music under the globe and every list: long enough that a child exploring does not hear it
+// come round again and again, in stereo at CD rate, and in song form: the theme, the theme
+// again, a contrast, and the theme's return, each a quarter of the loop.
+TEST_F(ContentSetTest, MusicIsLongStereoAndInSongForm) {
+    std::vector<fs::path> tracks{fs::path(GLOBE_TEST_SOURCE_DIR) / "data/audio/bgm.mp3"};
+    for (const auto& e : fs::directory_iterator(kContent / "audioAndlrc")) {
+        std::string n = e.path().filename().string();
+        if ((n.starts_with("music_") || n.starts_with("bgm_")) && n.ends_with(".mp3")) tracks.push_back(e.path());
+    }
+    // Every track a record or a category names is among them.
+    std::set<std::string> names;
+    for (const auto& t : tracks) names.insert(t.filename().string());
+    for (const auto& v : AllItemViews()) EXPECT_TRUE(names.count(Str(*v.backgroundMusic))) << v.owner;
+    for (const auto& r : lineRoot->content.value()) EXPECT_TRUE(names.count(Str(r.backgroundMusic)));
+    ASSERT_GE(tracks.size(), 13u);
+
+    for (const auto& t : tracks) {
+        auto r = engine::AudioClip::FromFile(t.string());
+        ASSERT_TRUE(r.Ok()) << t << ": " << r.error;
+        const auto& clip = *r.clip;
+        EXPECT_GE(clip.Length(), 60.0f) << t;
+        EXPECT_EQ(clip.Frequency(), 44100) << t;
+        EXPECT_EQ(clip.Channels(), 2) << t;
+
+        // The loudness envelope (50 ms windows) of the mix's first difference, which follows the
+        // notes' onsets and the melody's brightness, over one quarter of the loop, leaving out
+        // its first and last half second where the neighbouring section's reverb still sounds.
+        // Sample-exact waveforms do not repeat: the synthesiser's chorus drifts from round to round.
+        const int64_t quarter = clip.Samples() / 4;
+        const int64_t edge = clip.Frequency() / 2;
+        const int64_t window = clip.Frequency() / 20;
+        auto section = [&](int k) {
+            std::vector<float> st(static_cast<size_t>(2 * (quarter - 2 * edge)));
+            int64_t got = clip.GetData(st.data(), k * quarter + edge, quarter - 2 * edge);
+            std::vector<double> env;
+            double acc = 0, prev = 0;
+            for (int64_t i = 0; i < got; ++i) {
+                double m = 0.5 * (st[2 * i] + st[2 * i + 1]);
+                acc += (m - prev) * (m - prev);
+                prev = m;
+                if ((i + 1) % window == 0) {
+                    env.push_back(std::sqrt(acc / double(window)));
+                    acc = 0;
+                }
+            }
+            return env;
+        };
+        auto correlation = [](const std::vector<double>& a, const std::vector<double>& b) {
+            size_t n = std::min(a.size(), b.size());
+            double ma = 0, mb = 0;
+            for (size_t i = 0; i < n; ++i) ma += a[i] / double(n), mb += b[i] / double(n);
+            double ab = 0, aa = 0, bb = 0;
+            for (size_t i = 0; i < n; ++i) {
+                ab += (a[i] - ma) * (b[i] - mb);
+                aa += (a[i] - ma) * (a[i] - ma);
+                bb += (b[i] - mb) * (b[i] - mb);
+            }
+            return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+        };
+        auto theme = section(0), again = section(1), contrast = section(2), ret = section(3);
+        EXPECT_GT(correlation(theme, again), 0.9) << t << ": the theme is heard twice";
+        EXPECT_GT(correlation(theme, ret), 0.9) << t << ": the theme comes back";
+        EXPECT_LT(correlation(theme, contrast), 0.8) << t << ": the middle is a contrast";
+    }
+}
+
 TEST_F(ContentSetTest, RouteStopsAndRouteObjectsFitTogether) {
     for (const auto& r : lineRoot->content.value()) {
         std::set<int32_t> ids;
