@@ -152,6 +152,8 @@ void UIMain::BindControls() {
     OnClick(setting, "bg/btnSound", [this] { btnSoundClick(); });
     OnClick(setting, "bg/btnClose", [this] { btnSettingCloseClick(); });
     OnClick(setting, "backdrop", [this] { btnSettingCloseClick(); });
+    OnClick(setting, "bg/btnCredits", [this] { btnCreditsClick(); });
+    OnClick(panelCredits.get(), "bg/btnClose", [this] { btnCreditsCloseClick(); });
     if (panelCommon) {
         SceneObject* field = panelCommon->FindChild("InputField");
         if (auto* input = field ? field->GetComponent<engine::InputField>() : nullptr)
@@ -686,5 +688,5 @@ GLOBE_COMPONENT(UIMain, FIELD(btnMenu2Template), FIELD(knMenu2Parent), FIELD(scM
                 FIELD(panel3D), FIELD(panelCountry), FIELD(panelCommon), FIELD(panelLine), FIELD(panelDetail),
                 FIELD(panelTop), FIELD(countryTitleTemplate), FIELD(panelItemTemplate), FIELD(itemTemplate),
                 FIELD(lineItemTemplate), FIELD(slider), FIELD(btnBackToTop), FIELD(popDetail), FIELD(panelSetting),
-                FIELD(isMenu2Expand), FIELD(duration), FIELD(_linePrompt), FIELD(curIndex1), FIELD(curIndex2),
-                FIELD(cSelect), FIELD(cUnSelect), FIELD(_btnEndAni));
+                FIELD(panelCredits), FIELD(isMenu2Expand), FIELD(duration), FIELD(_linePrompt), FIELD(curIndex1),
+                FIELD(curIndex2), FIELD(cSelect), FIELD(cUnSelect), FIELD(_btnEndAni));

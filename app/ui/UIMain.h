@@ -78,6 +78,8 @@ public:
     engine::Ref<engine::SceneObject> btnBackToTop;
     engine::Ref<engine::SceneObject> popDetail;
     engine::Ref<engine::SceneObject> panelSetting;
+    // Where the pictures, sounds and data come from; opened from the settings panel.
+    engine::Ref<engine::SceneObject> panelCredits;
 
     // ---- state ----
     // The created knowledge category buttons, scenery category buttons and route items.
@@ -238,6 +240,11 @@ public:
     // tap beside it close it.
     void btnSettingClick();
     void btnSettingCloseClick();
+    void btnCreditsClick();
+    void btnCreditsCloseClick();
+    // The credits as the panel shows them, from the packaged credits file; a line saying they
+    // cannot be shown when the file is missing or damaged.
+    static std::string CreditsText();
     // The marker-visibility handle rides on the side list's edge: shown while the list is out.
     void ShowBtnShowEarthImg(bool show);
 

@@ -46,5 +46,6 @@ python3 ../../content/ui/make_ui_icons.py   # after make_pictures.py, which clea
 # The UI font is not copied into content/: the renderer reads it from the Debian package
 # (fonts-wqy-microhei), or from data/fonts/default.ttc where a platform packages its own.
 
+python3 make_credits.py           # the credits panel lists the rows of content/SOURCES.md
 python3 make_contact_sheet.py
 du -sh ../../content/audioAndlrc ../../content/pictures ../../content/models ../../content/outlines ../../content/documents | sed 's/^/build_content: /'

@@ -336,12 +336,31 @@ def panel_setting():
     # the card and closes the panel; the card itself is not a button, so taps on it stay there.
     return obj("panelSetting", [full()], [
         obj("backdrop", [full(), {"type": "Image", "color": "#061A3340"}, {"type": "Button"}]),
-        obj("bg", [rect((0, 0), (0, 0), (SETTING_X, TOOL_Y + TOOL_H + TOOL_GAP), (512, 368), (0, 0)), rounded(FRAME, 32)],
+        obj("bg", [rect((0, 0), (0, 0), (SETTING_X, TOOL_Y + TOOL_H + TOOL_GAP), (512, 480), (0, 0)), rounded(FRAME, 32)],
             [obj("title", [top_left(32, 24, 240, 96), text("设置", 44)]),
              icon_button("btnClose", top_right(24, 24, 96, 96), "关闭@2x")]
             + setting_row(136, "背景音乐@2x", "背景音乐", "btnBgm")
-            + setting_row(248, "音效@2x", "按键音效", "btnSound")),
+            + setting_row(248, "音效@2x", "按键音效", "btnSound")
+            # Where the pictures, sounds and data come from, for the grown-ups.
+            + [obj("btnCredits", [top_left(32, 360, 448, 96), rounded(CARD_LIGHT, 28), {"type": "Button"}], [
+                obj("Text (LBL)", [full(), text("致谢", 36, WHITE, "MiddleCenter")])])]),
     ], active=False)
+
+
+def panel_credits():
+    # Every source of the pictures, sounds and data with its licence, opened from the settings
+    # panel. The list is filled from the packaged credits file when the panel opens.
+    p = ROOT + "/panelCredits/bg"
+    return obj("panelCredits", [full(), {"type": "Image", "color": DIM}], [
+        obj("bg", [full(96), rounded(FRAME, 36)], [
+            obj("title", [top_left(48, 32, 1200, 96), text("致谢", 48)]),
+            icon_button("btnClose", top_right(48, 32, 96, 96), "关闭@2x"),
+            scroll_view(p + "/Scroll View", rect((0, 0), (1, 1), (0, -56), (-96, -176)), column(0, (0, 0, 0, 0)),
+                        content_children=[
+                            obj("Text", [sized(0, 0), text("", 28, SOFT, "UpperLeft", supportRichText=True,
+                                                           lineSpacing=1.2),
+                                         {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}])]),
+        ])], active=False)
 
 
 # ---- the large lists, the top card, the mini player and the rest ---------------------------
@@ -406,6 +425,7 @@ def main_ui():
         "btnBackToTop": ROOT + "/btnBackToTop",
         "popDetail": ROOT + "/popDetail",
         "panelSetting": ROOT + "/panelSetting",
+        "panelCredits": ROOT + "/panelCredits",
         "_linePrompt": ROOT + "/txtLinePrompt",
         "_btnEndAni": ROOT + "/btnEndAni",
         # Topic buttons in the frame's blues rather than greys.
@@ -439,6 +459,7 @@ def main_ui():
         large("panelCountry", "国家列表", column(16, (0, 0, 8, 8))),
         large("panelCommon", "", grid(6)),
         panel_topic(),
+        panel_credits(),
         obj("PopDetail", [{"type": "RectTransform"}, {"type": "PopDetail"}]),
     ])
 

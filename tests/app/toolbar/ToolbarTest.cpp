@@ -6,9 +6,13 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,6 +39,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/support/GlobeScene.h"
 #include "tests/support/Interaction.h"
@@ -328,6 +333,77 @@ TEST_F(Toolbar, EveryAnswerOfTheLocationServiceEndsInItsLineAndTheTipOrTheFlight
     }
     EXPECT_EQ(EarthPoints::Instance->myLocation->transform().localPosition,
               EarthExtention::Conversion({151.2f, -33.9f}));
+}
+
+// The names of every source in the content's record of sources (each table row's "Source"
+// column, else its first), and every credit line it marks as one to show, markup taken out.
+static std::vector<std::string> RecordedSources() {
+    std::ifstream in(std::filesystem::path(GLOBE_TEST_SOURCE_DIR) / "content/SOURCES.md");
+    std::vector<std::string> out;
+    std::string line;
+    std::vector<std::string> header;
+    auto plain = [](std::string c) {
+        c = std::regex_replace(c, std::regex("\\*\\*|`"), "");
+        c = std::regex_replace(c, std::regex("\\s+"), " ");
+        return std::regex_replace(c, std::regex("^ | $"), "");
+    };
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != '|') {
+            header.clear();
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string c; std::getline(row, c, '|');) cells.push_back(c);
+        if (header.empty()) {
+            for (auto& c : cells) header.push_back(plain(c));
+            continue;
+        }
+        if (cells[0].find("---") != std::string::npos) continue;
+        size_t col = 0;
+        for (size_t i = 0; i < header.size(); ++i)
+            if (header[i] == "Source") col = i;
+        out.push_back(plain(cells[col]));
+        for (const auto& c : cells) {
+            std::smatch m;
+            if (std::regex_search(c, m, std::regex("\\*\\*\"?(.+?)\"?\\*\\*"))) out.push_back(plain(m[1].str()));
+        }
+    }
+    return out;
+}
+
+TEST_F(Toolbar, TheCreditsPanelOpensFromTheSettingsAndListsEverySource) {
+    Start();
+    ASSERT_TRUE(Tap("toolbar/btnSetting"));
+    ASSERT_TRUE(Tap("panelSetting/bg/btnCredits"));
+    EXPECT_FALSE(ui->panelSetting->activeSelf()) << "the credits take the settings' place";
+    ASSERT_TRUE(ui->panelCredits->activeSelf());
+    auto* list = At("panelCredits/bg/Scroll View/Viewport/Content/Text")->GetComponent<Text>();
+    const std::string shown = list->text();
+    const auto sources = RecordedSources();
+    ASSERT_GE(sources.size(), 20u);
+    for (const auto& s : sources) EXPECT_NE(shown.find(s), std::string::npos) << "not credited: " << s;
+    for (const char* credit : {"Twemoji", "Axel Mellinger", "GeoNames"})
+        EXPECT_NE(shown.find(credit), std::string::npos) << credit;
+    // The list is taller than the panel, so it scrolls, and starts at its top.
+    g.Frames(2);
+    auto* content = At("panelCredits/bg/Scroll View/Viewport/Content")->GetComponent<RectTransform>();
+    auto* view = At("panelCredits/bg/Scroll View/Viewport")->GetComponent<RectTransform>();
+    EXPECT_GT(content->rect().height, view->rect().height);
+    ASSERT_TRUE(Tap("panelCredits/bg/btnClose"));
+    EXPECT_FALSE(ui->panelCredits->activeSelf());
+
+    // Without its file the panel still opens, says so, and the log says why.
+    const auto packaged = Paths::PackagedDataDir();
+    const auto empty = std::filesystem::temp_directory_path() / "credits-test-empty";
+    std::filesystem::create_directories(empty);
+    Paths::SetPackagedDataDir(empty);
+    ASSERT_TRUE(Tap("toolbar/btnSetting"));
+    ASSERT_TRUE(Tap("panelSetting/bg/btnCredits"));
+    Paths::SetPackagedDataDir(packaged);
+    EXPECT_TRUE(ui->panelCredits->activeSelf());
+    EXPECT_EQ(list->text(), "暂时无法显示致谢名单。");
+    EXPECT_TRUE(g.tw->log().ContainsError("credits.json")) << g.tw->log().Joined();
 }
 
 TEST_F(Toolbar, TheMarkersSwitchHidesAndShowsTheCategoryAndIsIdleWithoutOne) {
