@@ -181,6 +181,7 @@ std::unique_ptr<RenderPipeline> RenderPipeline::Create(GraphicsContext& context)
         dev = CreateNullDevice();
     } else {
         Log::Info(std::string("renderer: ") + dev->description() + ", " + context.modeName());
+        dev->SetScreenSamples(context.msaa());
     }
     return std::make_unique<RenderPipeline>(std::move(dev));
 }
@@ -365,6 +366,13 @@ void RenderPipeline::Frame() {
     _stats.drawCalls = _device->stats.drawCalls;
     _stats.triangles = _device->stats.triangles;
     _stats.drawn = true;
+}
+
+void RenderPipeline::Present(GraphicsContext& context) {
+    // Offscreen surfaces have no one looking at them: their samples resolve when read back,
+    // which spares a headless run a full-screen resolve every frame.
+    if (context.mode() == GraphicsMode::Window) _device->Resolve(nullptr);
+    context.SwapBuffers();
 }
 
 void RenderPipeline::RenderCamera(Camera& camera) {
@@ -657,6 +665,9 @@ void RenderPipeline::DrawCamera(Camera& cam) {
         if (f && f->isActive() && (!f->NeedsDepthTexture() || sceneTarget)) f->Execute(ctx);
     drawList(_transparent);
     if (sceneTarget) _device->EndSceneTarget(target, W, H, vx, vy, vw, vh, volume ? &post : nullptr);
+    // A target texture is sampled by later cameras and the UI: its samples resolve now. The
+    // screen resolves once, after the overlay (Frame).
+    if (target) _device->Resolve(target);
 }
 
 void RenderPipeline::DrawOverlay() {
@@ -693,6 +704,7 @@ bool RenderPipeline::CaptureCamera(Camera& camera, Image& out) {
     std::shared_ptr<RenderTexture> target = camera.targetTexture;
     if (!target) {
         target = std::make_shared<RenderTexture>(Screen::width, Screen::height);
+        target->antiAliasing = _device->screenSamples();  // the snapshot looks as the screen does
         camera.targetTexture = target;
         RenderCamera(camera);
         camera.targetTexture.reset();

@@ -62,6 +62,9 @@ public:
     static int Install(World& world);
 
     void Frame();
+    // Shows the last frame drawn in the context's window: the screen's samples resolve onto
+    // the surface, then the buffers swap. Call after a frame that lastFrameDrawn().
+    void Present(GraphicsContext& context);
     void Invalidate() { _forceDraw = true; }
     bool lastFrameDrawn() const { return _stats.drawn; }
     const RenderStats& stats() const { return _stats; }

@@ -176,8 +176,14 @@ public:
     RenderTexture(int width, int height, bool depth = true);
     ~RenderTexture() override;
     bool hasDepth() const { return _depth; }
+    // Samples per pixel a camera draws with (1: none), read when the target is first drawn
+    // into. With more, the camera draws into a multisampled framebuffer that is resolved into
+    // this texture when the camera is done and before anything samples or reads it back.
+    int antiAliasing = 1;
     // The framebuffer around the colour texture.
     GpuSlot framebuffer;
+    // The multisampled one (framebuffer, colour and depth renderbuffers) with antiAliasing > 1.
+    GpuSlot multisample;
 
 private:
     bool _depth;
