@@ -653,6 +653,7 @@ private:
             GLint minF = t.filterMode == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
                         t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            if (mips && t.maxMipLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.maxMipLevel);
             if (alpha) {
                 // Glyph coverage reads as white with that alpha, so text shares the sprite path.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);

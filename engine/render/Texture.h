@@ -91,6 +91,9 @@ public:
     // either way, so the look is the same and the driver holds a quarter of the bytes. Sizes and
     // texture coordinates stay those of the whole picture; only trilinear textures drop levels.
     int droppedLevels = 0;
+    // The last mipmap level made and sampled (-1: the whole chain). An atlas whose cells keep
+    // blank borders for so many levels stops there, so that no level blends neighbours.
+    int maxMipLevel = -1;
 
     int width() const { return _width; }
     int height() const { return _height; }

@@ -155,3 +155,51 @@ TEST_F(SmoothEdges, MoreSamplesThanTheGlOffersFallBackToWhatItHasWithALogLine) {
         EXPECT_GE(PartialPixelsOnRows(screen), kRows * 3 / 2);
     }
 }
+
+TEST_F(SmoothEdges, AGlyphDrawnFarBelowItsFontSizeKeepsItsStrokesWholeAndSteady) {
+    Camera* cam = MakeCamera(Vector3(0, 0, -30));
+    // Three horizontal strokes rasterised at 64 px, drawn about 6 px tall and tilted so that
+    // they cross the screen's rows, as a label on the turning globe does.
+    TextMesh* t = MakeLabel("strokes", "三", Vector3(0, 0, 0), 64, 0.14f);
+    t->transform().localRotation = Quaternion::Euler(0, 0, 10);
+    const float unitsPerScreenPixel = 2 * 30 * std::tan(30 * Mathf::Deg2Rad) / float(kH);
+    struct Look {
+        int weakestColumn = 255;  // the faintest of the glyph's middle columns at its brightest
+        float steadiness = 0;     // least over most of the glyph's light as it moves by quarter pixels
+    };
+    auto look = [&] {
+        Look l;
+        int least = 1 << 30, most = 0;
+        for (int k = 0; k < 4; ++k) {
+            t->transform().localPosition = Vector3(1, 1, 0) * (float(k) * 0.25f * unitsPerScreenPixel);
+            Image img = Draw();
+            Vector3 c = cam->WorldToScreenPoint(Vector3(0, 0, 0));
+            int light = 0;
+            for (int y = int(c.y) - 12; y < int(c.y) + 12; ++y)
+                for (int x = int(c.x) - 20; x < int(c.x) + 20; ++x) light += img.GetPixel(x, y).r;
+            least = std::min(least, light);
+            most = std::max(most, light);
+            if (k == 0)
+                for (int x = int(c.x) - 2; x <= int(c.x) + 2; ++x)
+                    l.weakestColumn = std::min(l.weakestColumn, Brightest(img, x, int(c.y) - 10, x + 1, int(c.y) + 10));
+        }
+        l.steadiness = most > 0 ? float(least) / float(most) : 0;
+        return l;
+    };
+    const Look mipmapped = look();
+    EXPECT_GT(mipmapped.weakestColumn, 48) << "a stroke breaks";
+    EXPECT_GT(mipmapped.steadiness, 0.9f) << "the glyph flickers as it moves";
+
+    // Read from the full-size glyphs alone, the same strokes break up and flicker: the probes
+    // above see the difference.
+    GlyphAtlas& atlas = GlyphAtlas::Shared();
+    atlas.texture()->mipmaps = false;
+    atlas.texture()->filterMode = FilterMode::Bilinear;
+    atlas.Clear();
+    const Look plain = look();
+    atlas.texture()->mipmaps = true;
+    atlas.texture()->filterMode = FilterMode::Trilinear;
+    atlas.Clear();
+    EXPECT_LT(plain.weakestColumn, mipmapped.weakestColumn);
+    EXPECT_LT(plain.steadiness, 0.8f);
+}
