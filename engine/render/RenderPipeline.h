@@ -42,6 +42,7 @@ struct RenderStats {
     int drawCalls = 0;
     int batches = 0;  // dynamic draws (sprites, text, lines)
     int triangles = 0;
+    int textsTooSmall = 0;  // world-space texts left out: too small on screen to read
     bool drawn = false;
 };
 

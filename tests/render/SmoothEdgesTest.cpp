@@ -156,6 +156,35 @@ TEST_F(SmoothEdges, MoreSamplesThanTheGlOffersFallBackToWhatItHasWithALogLine) {
     }
 }
 
+TEST_F(SmoothEdges, ALabelTooSmallOnScreenIsLeftOutWhileANearOneIsDrawn) {
+    MakeCamera(Vector3(0, 0, -30));
+    // The same label three times: near and facing the camera, far away, and near but turned
+    // almost edge-on, as a label lying on the globe looks close to its limb.
+    TextMesh* nearLabel = MakeLabel("near", "中国", Vector3(-12, 0, 0), 48, 1.0f);
+    TextMesh* farLabel = MakeLabel("far", "中国", Vector3(150, 0, 400), 48, 1.0f);
+    TextMesh* edgeOn = MakeLabel("edge-on", "中国", Vector3(0, 0, 0), 48, 1.0f);
+    edgeOn->transform().localRotation = Quaternion::Euler(0, 86, 0);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    cam->farClipPlane = 1000;
+
+    Image img = Draw();
+    EXPECT_EQ(pipeline->stats().textsTooSmall, 2);
+    auto around = [&](TextMesh* t, int half) {
+        Vector3 s = cam->WorldToScreenPoint(t->transform().position());
+        return Brightest(img, int(s.x) - half, int(s.y) - half, int(s.x) + half, int(s.y) + half);
+    };
+    EXPECT_GT(around(nearLabel, 20), 200);
+    EXPECT_LT(around(farLabel, 6), 8);
+    EXPECT_LT(around(edgeOn, 10), 8);
+
+    // Turned to face the camera, the edge-on label is as big as the near one and shows.
+    edgeOn->transform().localRotation = Quaternion::identity();
+    img = Draw();
+    EXPECT_EQ(pipeline->stats().textsTooSmall, 1);
+    EXPECT_GT(around(edgeOn, 20), 200);
+}
+
 TEST_F(SmoothEdges, AGlyphDrawnFarBelowItsFontSizeKeepsItsStrokesWholeAndSteady) {
     Camera* cam = MakeCamera(Vector3(0, 0, -30));
     // Three horizontal strokes rasterised at 64 px, drawn about 6 px tall and tilted so that
