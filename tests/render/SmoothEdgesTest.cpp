@@ -100,7 +100,8 @@ protected:
     static int Brightest(const Image& img, int x0, int y0, int x1, int y1) {
         int best = 0;
         for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) best = std::max<int>(best, img.GetPixel(x, y).r);
+            for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x)
+                best = std::max<int>(best, img.GetPixel(x, y).r);
         return best;
     }
 
