@@ -73,13 +73,14 @@ struct Options {
     std::string script;  // commands to run instead of waiting for a person
     bool hostStdin = false;
     std::string hostPipe;
+    int msaa = 4;  // samples per pixel of the screen; 0 draws without multisampling
 };
 
 void Usage() {
     std::puts(
         "usage: globe [--headless] [--frames N] [--fast] [--scene NAME] [--data DIR] [--data-dir DIR]\n"
         "             [--fullscreen] [--size WxH] [--screenshot FILE.png] [--tour DIR] [--script FILE]\n"
-        "             [--host stdin | --host-pipe PATH]\n"
+        "             [--host stdin | --host-pipe PATH] [--msaa N]\n"
         "  --headless         draw offscreen, without a window\n"
         "  --frames N         run N frames, then exit\n"
         "  --fast             do not pace frames to real time (headless runs)\n"
@@ -103,6 +104,8 @@ void Usage() {
         "                     line on standard output, the log to standard error; BACK_VISTAR ends\n"
         "                     the run. Without a host the view logs that no host can be reached\n"
         "  --host-pipe PATH   the same, with the messages read from the named pipe PATH\n"
+        "  --msaa N           samples per pixel for smooth edges: 0 (off), 2, 4 (default) or 8;\n"
+        "                     a GL that offers fewer gives what it has\n"
         "Settings (flags override the settings file):\n"
         "  --config FILE      settings file (default: globe.json beside the data folder)\n"
         "  --fullscreen       full screen window (F11 toggles); \"fullScreen\" in the file\n"
@@ -158,6 +161,15 @@ bool Parse(int argc, char** argv, Options& o) {
             o.hostStdin = true;
         } else if (a == "--host-pipe") {
             if (!value(o.hostPipe)) return false;
+        } else if (a == "--msaa") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n < 0 || n > 16) {
+                std::fprintf(stderr, "globe: --msaa takes a whole number from 0 to 16\n");
+                return false;
+            }
+            o.msaa = int(n);
         } else if (a == "--scene") {
             if (!value(o.scene)) return false;
         } else if (a == "--data") {
@@ -372,7 +384,8 @@ int Run(int argc, char** argv) {
     ViewSettings::LoadCurrent();
     Application::isHeadless = opt.headless;
 
-    const GraphicsOptions go = WindowOptions(ViewSettings::Current(), opt.headless);
+    GraphicsOptions go = WindowOptions(ViewSettings::Current(), opt.headless);
+    go.msaa = opt.msaa;
     auto gfx = GraphicsContext::Create(go);
     Screen::width = go.width;
     Screen::height = go.height;
@@ -433,7 +446,7 @@ int Run(int argc, char** argv) {
             last = now;
             world.Frame(dt);
             if (pipeline->lastFrameDrawn()) {
-                gfx->SwapBuffers();
+                pipeline->Present(*gfx);
                 LogSwap();
             }
 

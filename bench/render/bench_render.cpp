@@ -1,7 +1,11 @@
 // Frame cost of the globe scene: a textured, lit globe with 500 alpha-blended markers from
 // one atlas, route lines and labels, at 1280 x 720 offscreen (the GPU work is waited for),
 // and the pipeline's CPU side alone (collect, cull, sort, batch) for 1,000 markers on the
-// null device. Run: bench_render [--benchmark_repetitions=N]
+// null device. The third argument is the screen's samples per pixel: 4 as the player draws, 0
+// without multisampling, so the two frames give the cost of smooth edges as a ratio; the fourth
+// is 1 when each frame is presented as a window's is (samples resolved onto the surface), 0 for
+// a headless run, which resolves only when the screen is read.
+// Run: bench_render [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -74,6 +78,7 @@ SceneObject* BuildGlobeScene(World& world, int markers, bool extras = true) {
 void BM_GlobeFrame1280x720(benchmark::State& state) {
     GraphicsOptions o;
     o.headless = true;
+    o.msaa = int(state.range(2));
     auto gfx = GraphicsContext::Create(o);
     if (!gfx->hasGL()) {
         state.SkipWithError("no GL ES 3 context");
@@ -92,17 +97,23 @@ void BM_GlobeFrame1280x720(benchmark::State& state) {
         angle += 0.5f;
         earth->transform().localRotation = Quaternion::Euler(0, angle, 0);  // a spinning globe redraws every frame
         tw.Step();
+        if (state.range(3)) pipeline->device().Resolve(nullptr);  // as a window's frame is presented
         pipeline->device().Finish();
     }
     state.counters["draws"] = pipeline->stats().drawCalls;
+    state.counters["samples"] = pipeline->device().screenSamples();
     state.counters["drawn"] = pipeline->stats().renderersDrawn;
     tw.world().DestroyAllRoots();
 }
-// {markers, lines and labels}: {500, 0} is the geometry of the raw floor measurement.
+// {markers, lines and labels, samples, presented}: {500, 0, 0, 1} is the geometry of the raw floor
+// measurement.
 BENCHMARK(BM_GlobeFrame1280x720)
-    ->Args({500, 1})
-    ->Args({500, 0})
-    ->Args({0, 0})
+    ->Args({500, 1, 4, 1})
+    ->Args({500, 1, 4, 0})
+    ->Args({500, 1, 0, 1})
+    ->Args({500, 0, 4, 1})
+    ->Args({500, 0, 0, 1})
+    ->Args({0, 0, 4, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

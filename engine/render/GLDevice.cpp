@@ -1,4 +1,5 @@
-// The GL ES 3 device. Everything GL lives in this file (and the context set-up).
+// The GL ES 3 device. Everything GL lives in this file (and the context set-up and the
+// multisampled target).
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MultisampleTarget.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -92,6 +94,7 @@ public:
         glFrontFace(GL_CW);  // front faces wind clockwise on screen (see Math.h)
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
     }
 
     ~GLDevice() override {
@@ -105,6 +108,7 @@ public:
         glDeleteBuffers(1, &_dynVbo);
         glDeleteBuffers(1, &_dynIbo);
         DeleteSceneTarget();
+        _screenMs.Release();
     }
 
     bool isGL() const override { return true; }
@@ -130,7 +134,8 @@ public:
                     break;
                 case GpuKind::Framebuffer:
                     glDeleteFramebuffers(1, &slot.id);
-                    if (slot.aux[0]) glDeleteRenderbuffers(1, &slot.aux[0]);
+                    for (GLuint rb : {slot.aux[0], slot.aux[1]})
+                        if (rb) glDeleteRenderbuffers(1, &rb);
                     break;
             }
         }
@@ -149,17 +154,51 @@ public:
 
     // ---- targets ----
 
+    void SetScreenSamples(int samples) override {
+        _screenSamples = MultisampleTarget::SupportedSamples(samples);
+        if (_screenSamples <= 1) _screenMs.Release();
+        Log::Info(_screenSamples > 1 ? "multisampling: " + std::to_string(_screenSamples) + "x"
+                                     : std::string("multisampling: off"));
+    }
+    int screenSamples() const override { return _screenSamples; }
+
     void BindTarget(RenderTexture* target, int w, int h) override {
         if (!target) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (ScreenTargetReady(w, h))
+                _screenMs.Bind();
+            else
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
             _targetW = w;
             _targetH = h;
             return;
         }
         EnsureRenderTexture(*target);
-        glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer.id);
+        if (target->multisample.id) {
+            glBindFramebuffer(GL_FRAMEBUFFER, target->multisample.id);
+            target->multisample.uploaded = 1;  // drawn since its resolve
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer.id);
+        }
         _targetW = target->width();
         _targetH = target->height();
+    }
+
+    void Resolve(RenderTexture* target) override {
+        if (!target) {
+            if (!_screenMs.ready() || !_screenMs.dirty) return;
+            if (!_screenMs.ResolveInto(0)) {
+                // Nothing shows this frame; the next one draws straight onto the surface.
+                Log::Error("multisampling: the frame could not be resolved onto the surface; drawing without it");
+                DropScreenTarget();
+            }
+            return;
+        }
+        GpuSlot& ms = target->multisample;
+        if (!ms.id || ms.device != id() || !ms.uploaded) return;
+        ms.uploaded = 0;
+        if (!MultisampleTarget::Blit(ms.id, target->framebuffer.id, target->width(), target->height()))
+            Log::Error("multisampling: render texture " + std::to_string(target->width()) + "x" +
+                       std::to_string(target->height()) + " could not be resolved");
     }
 
     void SetViewport(int x, int y, int w, int h) override {
@@ -489,6 +528,8 @@ public:
 
     bool ReadPixels(RenderTexture* src, int x, int y, int w, int h, Image& out) override {
         if (w <= 0 || h <= 0) return false;
+        // Samples cannot be read: what is read is the picture they resolve to.
+        Resolve(src);
         if (src) {
             if (src->framebuffer.device != id()) return false;  // never drawn into
             glBindFramebuffer(GL_FRAMEBUFFER, src->framebuffer.id);
@@ -517,6 +558,39 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magF);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
+
+    // The screen's multisampled target at this size, made on first use. A driver that cannot
+    // make one, or cannot resolve it onto this surface, is asked once; the screen is then drawn
+    // without multisampling, and the log says so.
+    bool ScreenTargetReady(int w, int h) {
+        if (_screenSamples <= 1 || _screenMsFailed) return false;
+        if (_screenMs.ready() && _screenMs.width() == w && _screenMs.height() == h) return true;
+        if (!_surfaceFormat) _surfaceFormat = FramebufferColorFormat(0);
+        const bool fresh = !_screenMs.ready();
+        if (!_screenMs.Ensure(w, h, _screenSamples, _surfaceFormat)) {
+            Log::Error("multisampling: no " + std::to_string(_screenSamples) + "x target of " + std::to_string(w) +
+                       "x" + std::to_string(h) + " here; drawing without it");
+            DropScreenTarget();
+            return false;
+        }
+        if (fresh) {
+            // A trial resolve before anything is drawn: a surface whose format the blit refuses
+            // is found now, not as a lost frame.
+            _screenMs.dirty = true;
+            if (!_screenMs.ResolveInto(0)) {
+                Log::Error("multisampling: this surface does not take a resolved frame; drawing without it");
+                DropScreenTarget();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void DropScreenTarget() {
+        _screenMs.Release();
+        _screenMsFailed = true;
+        _screenSamples = 1;
     }
 
     void DeleteSceneTarget() {
@@ -579,6 +653,7 @@ private:
             GLint minF = t.filterMode == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
                         t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            if (mips && t.maxMipLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.maxMipLevel);
             if (alpha) {
                 // Glyph coverage reads as white with that alpha, so text shares the sprite path.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
@@ -622,11 +697,31 @@ private:
     }
 
     void EnsureRenderTexture(RenderTexture& rt) {
-        if (rt.framebuffer.device == id() && rt.gpu.device == id()) return;
+        if (rt.framebuffer.device == id() && rt.gpu.device == id()) {
+            // Sampled (or read) after a camera drew into its samples: resolve first.
+            if (rt.multisample.uploaded) Resolve(&rt);
+            return;
+        }
         GLint previous = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         rt.gpu = GpuSlot();
         rt.framebuffer = GpuSlot();
+        rt.multisample = GpuSlot();
+        if (rt.antiAliasing > 1) {
+            int samples = 1;
+            while (samples * 2 <= rt.antiAliasing && samples * 2 <= _maxSamples) samples *= 2;
+            MultisampleTarget ms;
+            if (samples > 1 && ms.Ensure(rt.width(), rt.height(), samples, GL_RGBA8)) {
+                rt.multisample.id = ms.framebuffer();
+                rt.multisample.aux[0] = ms.colorBuffer();
+                rt.multisample.aux[1] = ms.depthBuffer();
+                rt.multisample.device = id();
+                ms.Forget();
+            } else if (_msTextureLogged.insert(rt.antiAliasing).second) {
+                Log::Warning("multisampling: render textures get no " + std::to_string(rt.antiAliasing) +
+                             "x here; drawn without it");
+            }
+        }
         glGenTextures(1, &rt.gpu.id);
         BindForUpload(rt.gpu.id);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -636,7 +731,8 @@ private:
         glGenFramebuffers(1, &rt.framebuffer.id);
         glBindFramebuffer(GL_FRAMEBUFFER, rt.framebuffer.id);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt.gpu.id, 0);
-        if (rt.hasDepth()) {
+        // With samples the camera's depth lives beside them; the resolved picture needs none.
+        if (rt.hasDepth() && !rt.multisample.id) {
             glGenRenderbuffers(1, &rt.framebuffer.aux[0]);
             glBindRenderbuffer(GL_RENDERBUFFER, rt.framebuffer.aux[0]);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, rt.width(), rt.height());
@@ -1004,6 +1100,12 @@ private:
     uint32_t _uniformGeneration = 1;
     uint32_t _frame = 0;
     GLuint _sceneFbo = 0, _sceneColorOnly = 0, _sceneColor = 0, _sceneDepth = 0;
+    MultisampleTarget _screenMs;
+    int _screenSamples = 1;
+    bool _screenMsFailed = false;
+    GLenum _surfaceFormat = 0;
+    GLint _maxSamples = 0;
+    std::unordered_set<int> _msTextureLogged;
     int _sceneW = 0, _sceneH = 0;
     std::shared_ptr<Material> _outline, _ssao, _post, _blit;
     std::shared_ptr<Mesh> _skyMesh;

@@ -7,11 +7,25 @@
 
 namespace engine {
 
-GlyphAtlas::GlyphAtlas(int size) : _size(size) {
+namespace {
+// Labels on the globe are drawn from glyphs rasterised at their font size and shrink as the
+// globe turns away or the camera leaves: mipmap levels keep their strokes whole down to an
+// eighth of the size. Each glyph starts on a multiple of kCell and keeps kCell blank pixels
+// after it, so on the last level a glyph's texels, and the ones bilinear reads beside them,
+// are its own or blank.
+constexpr int kMipLevels = 3;
+constexpr int kCell = 1 << kMipLevels;
+constexpr int CellSpan(int pixels) {
+    return (pixels + kCell - 1) / kCell * kCell + kCell;
+}
+}  // namespace
+
+GlyphAtlas::GlyphAtlas(int size) : _size(size), _shelfX(kCell), _shelfY(kCell) {
     _texture = std::make_shared<Texture>(size, size, TextureFormat::Alpha8);
     _texture->name = "GlyphAtlas";
-    _texture->mipmaps = false;
-    _texture->filterMode = FilterMode::Bilinear;
+    _texture->mipmaps = true;
+    _texture->maxMipLevel = kMipLevels;
+    _texture->filterMode = FilterMode::Trilinear;
     _texture->wrapMode = TextureWrapMode::Clamp;
     _texture->keepPixels = true;
 }
@@ -31,24 +45,25 @@ GlyphAtlas& GlyphAtlas::Shared() {
 
 void GlyphAtlas::Clear() {
     _glyphs.clear();
-    _shelfX = _shelfY = 1;
+    _shelfX = _shelfY = kCell;
     _shelfH = 0;
     ++_generation;
     _texture->SetPixels(std::vector<uint8_t>(size_t(_size) * size_t(_size), 0));
 }
 
 bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
-    // Shelves from the bottom up, one pixel of gap so bilinear sampling never bleeds.
-    if (_shelfX + w + 1 > _size) {
-        _shelfY += _shelfH + 1;
-        _shelfX = 1;
+    // Shelves from the bottom up, in whole cells (see kCell).
+    const int cw = CellSpan(w), ch = CellSpan(h);
+    if (_shelfX + cw > _size) {
+        _shelfY += _shelfH;
+        _shelfX = kCell;
         _shelfH = 0;
     }
-    if (_shelfY + h + 1 > _size || w + 2 > _size) return false;
+    if (_shelfY + ch > _size || kCell + cw > _size) return false;
     x = _shelfX;
     y = _shelfY;
-    _shelfX += w + 1;
-    _shelfH = std::max(_shelfH, h);
+    _shelfX += cw;
+    _shelfH = std::max(_shelfH, ch);
     return true;
 }
 

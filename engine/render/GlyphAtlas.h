@@ -1,7 +1,7 @@
 #pragma once
 // The dynamic glyph atlas: glyphs are rasterised on first use into one 8-bit texture that the
-// renderer updates in place. When it fills up it starts over (generation() changes), and
-// whoever keeps glyph rectangles lays its text out again.
+// renderer updates in place, with three mipmap levels for text drawn smaller than its font size. When it fills up it
+// starts over (generation() changes), and whoever keeps glyph rectangles lays its text out again.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -40,7 +40,7 @@ private:
     std::unordered_map<uint64_t, Glyph> _glyphs;
     std::unordered_map<uint32_t, uint32_t> _fontSlots;  // font id -> small index for the key
     int _size;
-    int _shelfX = 1, _shelfY = 1, _shelfH = 0;
+    int _shelfX, _shelfY, _shelfH = 0;
     uint32_t _generation = 1;
     std::vector<uint8_t> _scratch, _flipped;
 };

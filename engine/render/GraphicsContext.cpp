@@ -28,6 +28,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::Create(const GraphicsOptions& 
     auto ctx = std::unique_ptr<GraphicsContext>(new GraphicsContext());
     ctx->_width = o.width;
     ctx->_height = o.height;
+    ctx->_msaa = o.msaa;
     if (!o.headless) {
         if (ctx->TrySdl(o, false)) return ctx;
         Log::Warning("no window could be opened; drawing offscreen instead");

@@ -17,6 +17,10 @@ struct GraphicsOptions {
     bool headless = false;
     bool fullscreen = false;
     bool vsync = true;
+    // Samples per pixel of the screen (0 or 1: none). 4x smooths the globe's limb, the glow and
+    // marker edges for about the cost of one full-screen copy a frame; a context offering fewer
+    // gets what it offers (logged).
+    int msaa = 4;
     std::string title = "Globe";
 };
 
@@ -34,6 +38,8 @@ public:
     void* sdlWindow() const { return _window; }
     // "window", "offscreen (SDL)", "EGL pbuffer", "none".
     const char* modeName() const;
+    // The samples per pixel asked for; the render device takes what the context can give.
+    int msaa() const { return _msaa; }
 
     void MakeCurrent();
     void SwapBuffers();
@@ -53,6 +59,7 @@ private:
     void* _eglSurface = nullptr;
     void* _eglContext = nullptr;
     int _width = 0, _height = 0;
+    int _msaa = 0;
     bool _sdlVideo = false;
 };
 

@@ -71,8 +71,19 @@ public:
     virtual void BeginFrame() {}
     virtual void QueueRelease(GpuKind kind, const GpuSlot& slot) {}
 
+    // Samples per pixel of what is drawn to the screen (1: none), at most the context's.
+    // With more, "the screen" is a multisampled framebuffer of the screen's size: BindTarget
+    // begins drawing into it and Resolve(nullptr) resolves it onto the surface.
+    virtual void SetScreenSamples(int samples) {}
+    virtual int screenSamples() const { return 1; }
+
     // Null target: the window (or the offscreen surface) of `width` x `height` pixels.
     virtual void BindTarget(RenderTexture* target, int width, int height) = 0;
+    // Makes what was drawn into a multisampled target (null: the screen) visible where it is
+    // presented, sampled or read: at the end of a camera with a target texture, when a
+    // window's frame is presented, and before a read-back. Does nothing when nothing was drawn
+    // since the last resolve.
+    virtual void Resolve(RenderTexture* target) {}
     virtual void SetViewport(int x, int y, int w, int h) = 0;
     // Draws only inside the rectangle (pixels of the bound target); null draws everywhere.
     virtual void SetScissor(const Rect* pixels) = 0;

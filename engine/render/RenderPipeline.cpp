@@ -147,6 +147,7 @@ struct RenderPipeline::Item {
     uint32_t seq = 0;
     bool dynamic = false;
     int first = 0, count = 0;  // index range in the frame's dynamic buffer
+    float fade = 1;            // text: how much of it shows at its size on screen
 };
 
 struct RenderPipeline::DrawCmd {
@@ -181,6 +182,7 @@ std::unique_ptr<RenderPipeline> RenderPipeline::Create(GraphicsContext& context)
         dev = CreateNullDevice();
     } else {
         Log::Info(std::string("renderer: ") + dev->description() + ", " + context.modeName());
+        dev->SetScreenSamples(context.msaa());
     }
     return std::make_unique<RenderPipeline>(std::move(dev));
 }
@@ -350,6 +352,7 @@ void RenderPipeline::Frame() {
     _stats = RenderStats();
     _device->stats.Reset();
 
+    for (Renderer* r : Renderer::All()) r->_visible = false;
     _cameras.clear();
     for (Camera* c : Camera::allCameras())
         if (c->isActiveAndEnabled()) _cameras.push_back(c);
@@ -367,6 +370,13 @@ void RenderPipeline::Frame() {
     _stats.drawn = true;
 }
 
+void RenderPipeline::Present(GraphicsContext& context) {
+    // Offscreen surfaces have no one looking at them: their samples resolve when read back,
+    // which spares a headless run a full-screen resolve every frame.
+    if (context.mode() == GraphicsMode::Window) _device->Resolve(nullptr);
+    context.SwapBuffers();
+}
+
 void RenderPipeline::RenderCamera(Camera& camera) {
     _device->BeginFrame();
     PrepareWorlds();
@@ -380,6 +390,9 @@ void RenderPipeline::Collect(Camera& cam) {
     _transparent.clear();
     const Matrix4x4 vp = cam.projectionMatrix() * cam.worldToCameraMatrix();
     const Frustum frustum(vp);
+    const RenderTexture* target = cam.targetTexture.get();
+    const float viewW = std::max(1.0f, cam.rect.width * float(target ? target->width() : Screen::width));
+    const float viewH = std::max(1.0f, cam.rect.height * float(target ? target->height() : Screen::height));
     const Vector3 camPos = cam.transform().position();
     const Vector3 camFwd = cam.transform().forward();
     uint32_t seq = 0;
@@ -389,6 +402,7 @@ void RenderPipeline::Collect(Camera& cam) {
         it.distance = cam.orthographic ? Vector3::Dot(b.center - camPos, camFwd) : (b.center - camPos).sqrMagnitude();
         it.queue = it.material->renderQueue();
         it.order = it.renderer->sortingOrder;
+        it.renderer->_visible = true;
         _items.push_back(std::move(it));
     };
     const auto& all = Renderer::All();
@@ -444,6 +458,11 @@ void RenderPipeline::Collect(Camera& cam) {
                 tm->layout();
                 Bounds b = tm->bounds();
                 if (!frustum.Visible(b)) continue;
+                it.fade = TextMesh::Legibility(tm->ScreenEmPixels(it.model, vp, viewW, viewH), viewH);
+                if (it.fade <= 0) {
+                    ++_stats.textsTooSmall;
+                    continue;
+                }
                 it.material = tm->EffectiveMaterial().get();
                 if (!it.material || !it.material->shader()) continue;
                 it.texture = GlyphAtlas::Shared().texture().get();
@@ -503,6 +522,8 @@ void RenderPipeline::BuildDynamic(Camera& cam) {
                 const TextLayoutResult& l = tm->layout();
                 Vector2 off = tm->AnchorOffset();
                 float u = tm->unitsPerPixel();
+                Color tint = tm->color;
+                tint.a *= it.fade;
                 for (const LaidGlyph& g : l.glyphs) {
                     if (g.codepoint == ' ' || g.codepoint == '\t') continue;
                     const GlyphAtlas::Glyph& e = atlas.Get(*font, g.codepoint, g.fontSize);
@@ -511,7 +532,7 @@ void RenderPipeline::BuildDynamic(Camera& cam) {
                     float x1 = x0 + float(e.width), y0 = y1 - float(e.height);
                     Vector3 c[4] = {{x0 * u, y0 * u, 0}, {x1 * u, y0 * u, 0}, {x1 * u, y1 * u, 0}, {x0 * u, y1 * u, 0}};
                     for (auto& p : c) p = it.model.MultiplyPoint3x4(p);
-                    quad(c, e.uv, Mul(g.color, tm->color));
+                    quad(c, e.uv, Mul(g.color, tint));
                 }
                 break;
             }
@@ -657,6 +678,9 @@ void RenderPipeline::DrawCamera(Camera& cam) {
         if (f && f->isActive() && (!f->NeedsDepthTexture() || sceneTarget)) f->Execute(ctx);
     drawList(_transparent);
     if (sceneTarget) _device->EndSceneTarget(target, W, H, vx, vy, vw, vh, volume ? &post : nullptr);
+    // A target texture is sampled by later cameras and the UI: its samples resolve now. The
+    // screen resolves once, after the overlay (Frame).
+    if (target) _device->Resolve(target);
 }
 
 void RenderPipeline::DrawOverlay() {
@@ -693,6 +717,7 @@ bool RenderPipeline::CaptureCamera(Camera& camera, Image& out) {
     std::shared_ptr<RenderTexture> target = camera.targetTexture;
     if (!target) {
         target = std::make_shared<RenderTexture>(Screen::width, Screen::height);
+        target->antiAliasing = _device->screenSamples();  // the snapshot looks as the screen does
         camera.targetTexture = target;
         RenderCamera(camera);
         camera.targetTexture.reset();

@@ -42,6 +42,7 @@ struct RenderStats {
     int drawCalls = 0;
     int batches = 0;  // dynamic draws (sprites, text, lines)
     int triangles = 0;
+    int textsTooSmall = 0;  // world-space texts left out: too small on screen to read
     bool drawn = false;
 };
 
@@ -62,6 +63,9 @@ public:
     static int Install(World& world);
 
     void Frame();
+    // Shows the last frame drawn in the context's window: the screen's samples resolve onto
+    // the surface, then the buffers swap. Call after a frame that lastFrameDrawn().
+    void Present(GraphicsContext& context);
     void Invalidate() { _forceDraw = true; }
     bool lastFrameDrawn() const { return _stats.drawn; }
     const RenderStats& stats() const { return _stats; }

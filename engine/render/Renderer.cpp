@@ -50,6 +50,7 @@ void Renderer::OnEnable() {
 }
 
 void Renderer::OnDisable() {
+    _visible = false;
     if (_listed) {
         std::erase(List(), this);
         _listed = false;
@@ -189,6 +190,31 @@ Vector2 TextMesh::AnchorOffset() {
     float fx = float(a % 3) * 0.5f;  // 0 left, 0.5 centre, 1 right
     float fy = float(a / 3) * 0.5f;  // 0 upper, 0.5 middle, 1 lower
     return Vector2(-fx * l.width, fy * l.height);
+}
+
+float TextMesh::ScreenEmPixels(const Matrix4x4& model, const Matrix4x4& viewProj, float vw, float vh) const {
+    const float u = unitsPerPixel();
+    const int a = int(anchor);
+    const float fx = float(a % 3) * 0.5f, fy = float(a / 3) * 0.5f;
+    const Vector3 centre((0.5f - fx) * _layout.width * u, (fy - 0.5f) * _layout.height * u, 0);
+    const float em = float(fontSize) * u;
+    const Matrix4x4 m = viewProj * model;
+    auto screen = [&](Vector3 p, Vector2& out) {
+        const Vector4 c = m * Vector4(p.x, p.y, p.z, 1);
+        if (c.w <= 1e-6f) return false;
+        out = Vector2(c.x / c.w * vw * 0.5f, c.y / c.w * vh * 0.5f);
+        return true;
+    };
+    Vector2 o, x, y;
+    if (!screen(centre, o) || !screen(centre + Vector3(em, 0, 0), x) || !screen(centre + Vector3(0, em, 0), y))
+        return 0;
+    return std::min((x - o).magnitude(), (y - o).magnitude());
+}
+
+float TextMesh::Legibility(float emPixels, float viewportHeight) {
+    const float least = kMinimumEmPerViewportHeight * viewportHeight;
+    if (!(emPixels >= least)) return 0;
+    return std::min(1.0f, (emPixels - least) / (0.25f * least));
 }
 
 Bounds TextMesh::bounds() const {

@@ -43,6 +43,9 @@ public:
 
     // World-space bounds for culling and distance sorting.
     virtual Bounds bounds() const = 0;
+    // Drawn by some camera in the last frame drawn: in view, and for world-space text, large
+    // enough on screen to read.
+    bool isVisible() const { return _visible; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -55,8 +58,10 @@ protected:
     std::vector<bool> _instanced;
 
 private:
+    friend class RenderPipeline;
     RendererKind _kind;
     bool _listed = false;
+    bool _visible = false;
 };
 
 class MeshRenderer : public Renderer {
@@ -139,6 +144,22 @@ public:
 
     // World units per font pixel.
     float unitsPerPixel() const { return characterSize * 0.1f; }
+    // Screen pixels of one em (fontSize) of this text, drawn with `model` by a camera with
+    // `viewProj` into a viewport of `viewportWidth` x `viewportHeight`: the shorter of the em's
+    // two sides as projected at the text's centre, so a label seen edge-on near the globe's
+    // limb counts as small as it looks. 0 behind the camera.
+    float ScreenEmPixels(const Matrix4x4& model, const Matrix4x4& viewProj, float viewportWidth,
+                         float viewportHeight) const;
+
+    // World-space text smaller than this on screen is not drawn: its glyphs would be minified
+    // past where their strokes hold together and read as noise. A fraction of the viewport's
+    // height, so the same label hides at the same zoom on every screen: 10 px at 720 lines,
+    // where a CJK glyph's strokes still come out apart, 15 px at 1080.
+    static constexpr float kMinimumEmPerViewportHeight = 10.0f / 720.0f;
+    // How much of a text shows at `emPixels` on a viewport `viewportHeight` tall: 0 below the
+    // minimum, rising to 1 over the next quarter of it, so labels fade in as the globe nears
+    // instead of popping.
+    static float Legibility(float emPixels, float viewportHeight);
     // The laid-out text (font pixels), refreshed when text, size, spacing or alignment change.
     const TextLayoutResult& layout();
     // Offset (font pixels) from the layout's top-left to the object's origin, by the anchor.

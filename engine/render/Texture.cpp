@@ -568,6 +568,7 @@ RenderTexture::RenderTexture(int width, int height, bool depth)
 }
 
 RenderTexture::~RenderTexture() {
+    ReleaseGpuSlot(GpuKind::Framebuffer, multisample);
     ReleaseGpuSlot(GpuKind::Framebuffer, framebuffer);
 }
 

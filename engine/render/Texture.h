@@ -91,6 +91,9 @@ public:
     // either way, so the look is the same and the driver holds a quarter of the bytes. Sizes and
     // texture coordinates stay those of the whole picture; only trilinear textures drop levels.
     int droppedLevels = 0;
+    // The last mipmap level made and sampled (-1: the whole chain). An atlas whose cells keep
+    // blank borders for so many levels stops there, so that no level blends neighbours.
+    int maxMipLevel = -1;
 
     int width() const { return _width; }
     int height() const { return _height; }
@@ -176,8 +179,14 @@ public:
     RenderTexture(int width, int height, bool depth = true);
     ~RenderTexture() override;
     bool hasDepth() const { return _depth; }
+    // Samples per pixel a camera draws with (1: none), read when the target is first drawn
+    // into. With more, the camera draws into a multisampled framebuffer that is resolved into
+    // this texture when the camera is done and before anything samples or reads it back.
+    int antiAliasing = 1;
     // The framebuffer around the colour texture.
     GpuSlot framebuffer;
+    // The multisampled one (framebuffer, colour and depth renderbuffers) with antiAliasing > 1.
+    GpuSlot multisample;
 
 private:
     bool _depth;
