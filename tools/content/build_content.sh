@@ -11,7 +11,11 @@ need=""
 have() { command -v "$1" >/dev/null 2>&1; }
 have node || need="$need nodejs npm"
 have espeak-ng || need="$need espeak-ng"
+# The English voice: festival with the HTS voice, which sounds far kinder than espeak's.
+have text2wave || need="$need festival"
+[ -d /usr/share/festival/voices/us/cmu_us_slt_arctic_hts ] || need="$need festvox-us-slt-hts"
 have lame || need="$need lame"
+have mpg123 || need="$need mpg123"
 have sox || need="$need sox"
 have rsvg-convert || need="$need librsvg2-bin"
 have pngquant || need="$need pngquant"
@@ -32,8 +36,9 @@ fi
 [ -d node_modules/pinyin-pro ] || npm ci --no-audit --no-fund --loglevel=error
 
 node make_country_table.js
-node build_documents.js
+node build_documents.js           # refuses Chinese readings nobody has reviewed, naming them
 python3 narrate.py
+python3 reading_check.py
 node build_documents.js          # again, now with the measured narration lengths
 python3 make_routes.py
 python3 make_pictures.py

@@ -55,9 +55,18 @@ function claim(file) {
   return file;
 }
 
+// What the Mandarin voice is given for each sentence, kept beside the audio so that the readings
+// check can see the syllables every narration was spoken with.
+const zhSpeechRows = [];
+
 function narration(file, lang, text, kind, title) {
   const sentences = lang === 'zh' ? L.splitZh(text) : L.splitEn(text);
-  const speech = sentences.map((s) => (lang === 'zh' ? L.zhSpeechPinyin(s) : L.enSpeech(s)));
+  const speech = sentences.map((s) => {
+    if (lang !== 'zh') return L.enSpeech(s);
+    const z = L.zhSpeechPinyin(s, file);
+    zhSpeechRows.push({ file, text: z.text, pinyin: z.syllables });
+    return z.speech;
+  });
   narrations.push({ file: claim(file), lang, title: title || '', sentences, speech, kind, lrc: kind !== 'name' && kind !== 'route' });
   return sentences;
 }
@@ -310,6 +319,13 @@ function main() {
   const models = build3D();
   const moon = buildMoon();
   const routes = buildRoutes();
+  if (L.zhProblems.length) {
+    const lines = [...new Set(L.zhProblems)];
+    console.error(`build_documents: ${lines.length} Chinese readings are not reviewed. Add the phrase with its ` +
+      'pinyin to content/src/readings.tsv (or the character to content/src/polyphones.tsv), then run again:');
+    for (const l of lines) console.error(`  ${l}`);
+    process.exit(1);
+  }
 
   for (const c of KN_CATEGORIES) pictures.push({ kind: 'category', name: `${c.name}@2x`, label: c.name, color: c.color });
   for (const c of SC_CATEGORIES) pictures.push({ kind: 'category', name: `sc_${L.pinyinKey(c.name)}`, label: c.name, color: c.color });
@@ -334,6 +350,7 @@ function main() {
 
   fs.mkdirSync(L.WORK, { recursive: true });
   writeJson(path.join(L.WORK, 'narrations.json'), narrations);
+  L.writeTsv(path.join(L.SRC, 'speech_zh.tsv'), ['file', 'text', 'pinyin'], zhSpeechRows);
   writeJson(path.join(L.WORK, 'pictures.json'), pictures);
   writeJson(path.join(L.WORK, 'routes_src.json'), JSON.parse(fs.readFileSync(T('routes.json'), 'utf8')));
   L.writeIfChanged(path.join(L.CONTENT, 'pinyin', 'hanzi_pinyin.tsv'), pinyinTable());

@@ -3,7 +3,7 @@
 // and the speech form of Chinese text.
 const fs = require('fs');
 const path = require('path');
-const { pinyin } = require('pinyin-pro');
+const { pinyin, polyphonic } = require('pinyin-pro');
 
 const TOOLS = __dirname;
 const ROOT = path.resolve(TOOLS, '..', '..');
@@ -101,20 +101,119 @@ const SPEECH_ZH = [
   ['字母S', '字母爱斯'],
 ];
 
-function zhSpeechPinyin(sentence) {
+// Reviewed readings. The dictionary step reads a polyphonic character from its neighbours by
+// word matching, and a wrong match (举着火炬 read as 着火) makes the voice contradict the text a
+// child follows. `polyphones.tsv` lists every character of the texts with several readings and
+// how it is decided: `phrase` — each occurrence must lie inside a phrase of `readings.tsv`;
+// `context` — its other readings are rare or differ only in a neutral tone, so the dictionary's
+// reading in context stands. Both tables are data: new texts need new rows, never new code.
+const POLYPHONES = path.join(SRC, 'polyphones.tsv');
+const READINGS = path.join(SRC, 'readings.tsv');
+const SYLLABLE = /^[a-z]+[1-5]$/;
+
+function normSyllable(p) {
+  return p.replace(/ü/g, 'v').replace(/^([a-z]+)0$/, '$15');
+}
+
+function isHan(ch) {
+  return /\p{Script=Han}/u.test(ch);
+}
+
+function loadReadingTables() {
+  const poly = new Map();
+  for (const r of readTsv(POLYPHONES)) {
+    if (r.rule !== 'phrase' && r.rule !== 'context') throw new Error(`polyphones.tsv: ${r.char}: rule ${r.rule}`);
+    poly.set(r.char, { readings: r.readings.split(' '), rule: r.rule });
+  }
+  const bad = [];
+  const phrases = readTsv(READINGS).map((r) => {
+    const chars = [...r.phrase];
+    const syl = r.pinyin.split(' ');
+    if (syl.length !== chars.length || !syl.every((x) => SYLLABLE.test(x))) {
+      bad.push(`${r.phrase}: "${r.pinyin}" is not one syllable per character`);
+    }
+    chars.forEach((ch, k) => {
+      const p = poly.get(ch);
+      if (p && !p.readings.includes(syl[k])) bad.push(`${r.phrase}: ${ch} has no reading ${syl[k]} in polyphones.tsv`);
+    });
+    return { phrase: r.phrase, chars, syl };
+  });
+  if (bad.length) throw new Error(`readings.tsv:\n  ${bad.join('\n  ')}`);
+  return { poly, phrases };
+}
+
+let readingTables = null;
+
+// The syllable of every Han character of s (null elsewhere), and the occurrences the tables do not
+// decide: { syl, unreviewed: [{ at, char, suggestion }], conflicts: [text] }.
+function zhReadings(s) {
+  const { poly, phrases } = readingTables || (readingTables = loadReadingTables());
+  const chars = [...s];
+  const ctx = pinyin(s, { type: 'all', toneType: 'num' }).map((x) => (x.isZh ? normSyllable(x.pinyin) : null));
+  if (ctx.length !== chars.length) throw new Error(`pinyin step lost characters of: ${s}`);
+  // The longest phrase over a character decides it; equally long phrases must agree.
+  const cover = chars.map(() => []);
+  for (const p of phrases) {
+    for (let i = 0; i + p.chars.length <= chars.length; i++) {
+      if (p.chars.every((c, k) => chars[i + k] === c)) p.chars.forEach((c, k) => cover[i + k].push({ p, k }));
+    }
+  }
+  const conflicts = [];
+  const best = cover.map((list, at) => {
+    if (!list.length) return null;
+    const len = Math.max(...list.map((x) => x.p.chars.length));
+    const top = list.filter((x) => x.p.chars.length === len);
+    const syl = top[0].p.syl[top[0].k];
+    const other = top.find((x) => x.p.syl[x.k] !== syl);
+    if (other) conflicts.push(`${top[0].p.phrase} and ${other.p.phrase} read ${chars[at]} differently in ${s}`);
+    return syl;
+  });
+  const unreviewed = [];
+  const syl = chars.map((ch, k) => {
+    if (best[k]) return best[k];
+    if (!isHan(ch)) return null;
+    const p = poly.get(ch);
+    if (p && p.rule === 'phrase') {
+      // A hint for the reviewer: the two words around it with the dictionary's guess.
+      const words = [k - 1, k]
+        .filter((a) => a >= 0 && a + 1 < chars.length && isHan(chars[a]) && isHan(chars[a + 1]))
+        .map((a) => `${chars[a]}${chars[a + 1]}\t${ctx[a]} ${ctx[a + 1]}`);
+      unreviewed.push({ at: k, char: ch, readings: p.readings, suggestion: words.join(' or ') || ch });
+    } else if (!p) {
+      const all = [...new Set(polyphonic(ch, { toneType: 'num', type: 'array' })[0].map(normSyllable))];
+      if (all.length > 1) unreviewed.push({ at: k, char: ch, readings: null, suggestion: `${ch}\t${all.join(' ')}` });
+    }
+    return ctx[k];
+  });
+  return { syl, unreviewed, conflicts };
+}
+
+// Problems of one sentence's readings, as lines a reviewer can act on.
+const zhProblems = [];
+
+function zhSpeechPinyin(sentence, owner) {
   let s = sentence;
   for (const [a, b] of SPEECH_ZH) s = s.split(a).join(b);
   s = s.replace(/\d+/g, (m) => (m.length === 4 && /年/.test(s) ? [...m].map((d) => DIGITS[+d]).join('') : numberToZh(+m)));
   if (/[A-Za-z]/.test(s)) throw new Error(`Latin letters left in Chinese speech text: ${sentence}`);
-  const syl = pinyin(s, { toneType: 'num', type: 'array', nonZh: 'consecutive' });
-  return syl
-    .map((p) => p.replace(/ü/g, 'v').replace(/^([a-z]+)0$/, '$15'))
+  const r = zhReadings(s);
+  const chars = [...s];
+  for (const u of r.unreviewed) {
+    const where = `${owner || '?'}: ${chars.slice(Math.max(0, u.at - 6), u.at + 7).join('')}`;
+    zhProblems.push(u.readings
+      ? `${u.char} (${u.readings.join(' ')}) has no reviewed reading in ${where}  [a row such as ${u.suggestion}, checked]`
+      : `${u.char} has several readings and no row in polyphones.tsv: ${where}  [add ${u.suggestion}\tphrase or context]`);
+  }
+  for (const c of r.conflicts) zhProblems.push(`${owner || '?'}: ${c}`);
+  const tokens = chars.map((ch, k) => (r.syl[k] ? r.syl[k] : ch));
+  const speech = tokens
     .join(' ')
     .replace(/[，、；：]/g, ',')
     .replace(/[。！？]/g, '.')
     .replace(/[“”"《》（）()「」]/g, ' ')
     .replace(/\s+/g, ' ')
     .trim();
+  return { text: s, syllables: r.syl.filter(Boolean).join(' '), speech };
 }
 
 function enSpeech(sentence) {
@@ -123,5 +222,5 @@ function enSpeech(sentence) {
 
 module.exports = {
   ROOT, CONTENT, SRC, WORK, TOOLS, readTsv, writeTsv, writeIfChanged, pinyinKey, splitZh, splitEn,
-  zhSpeechPinyin, enSpeech, numberToZh,
+  zhSpeechPinyin, zhReadings, zhProblems, enSpeech, numberToZh, isHan,
 };

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define STB_IMAGE_STATIC
@@ -402,6 +403,47 @@ TEST_F(ContentSetTest, MusicIsLongStereoAndInSongForm) {
         EXPECT_GT(correlation(theme, again), 0.9) << t << ": the theme is heard twice";
         EXPECT_GT(correlation(theme, ret), 0.9) << t << ": the theme comes back";
         EXPECT_LT(correlation(theme, contrast), 0.8) << t << ": the middle is a contrast";
+    }
+}
+
+// Where speech starts in a decoded clip, in milliseconds: the first 10 ms window louder than
+// 0.5 % of full scale (RMS) after at least 400 ms of quiet. Sentences are joined with longer
+// pauses than any the voices make inside a sentence, so each sentence gives one start.
+std::vector<double> SpeechOnsets(const engine::AudioClip& clip) {
+    const int rate = clip.Frequency();
+    const int channels = clip.Channels();
+    const int64_t window = rate / 100;
+    std::vector<float> buf(static_cast<size_t>(window * channels));
+    std::vector<double> onsets;
+    int quiet = 40;  // the clip starts in silence
+    for (int64_t f = 0; f + window <= clip.Samples(); f += window) {
+        clip.GetData(buf.data(), f, window);
+        double sum = 0;
+        for (float x : buf) sum += static_cast<double>(x) * x;
+        const bool loud = std::sqrt(sum / static_cast<double>(buf.size())) > 0.005;
+        if (loud && quiet >= 40) onsets.push_back(static_cast<double>(f) * 1000.0 / rate);
+        quiet = loud ? 0 : quiet + 1;
+    }
+    return onsets;
+}
+
+TEST_F(ContentSetTest, EveryLyricLineLightsWithinATenthOfASecondOfItsSentence) {
+    // The lit line follows the voice, in both languages: each sentence the voice starts has its
+    // line, lit within 100 ms of it, measured in the audio as the view's decoder plays it.
+    const fs::path audio = kContent / "audioAndlrc";
+    for (const auto& v : AllItemViews()) {
+        for (auto [clipFile, lyricFile] : {std::pair{v.audioUrl, v.subtitleUrl}, {v.audioEnUrl, v.subtitleEnUrl}}) {
+            SCOPED_TRACE(Str(*lyricFile));
+            auto decoded = engine::AudioClip::FromFile((audio / Str(*clipFile)).string());
+            ASSERT_TRUE(decoded.Ok()) << decoded.error;
+            const std::vector<double> onsets = SpeechOnsets(*decoded.clip);
+            Lyric lyric;
+            lyric.ParseText(ReadFile(audio / Str(*lyricFile)));
+            const auto& items = lyric.GetItems();
+            ASSERT_EQ(onsets.size(), items.size()) << "sentences heard against lines";
+            for (size_t i = 0; i < items.size(); ++i)
+                EXPECT_NEAR(static_cast<double>(items[i].mTimestamp), onsets[i], 100.0) << "line " << i;
+        }
     }
 }
 
