@@ -7,6 +7,7 @@
 
 #include "app/globe/CamOp.h"
 #include "app/globe/MarkerHorizon.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -145,8 +146,8 @@ int DeclutterSolver::Root(int i) const {
     return i;
 }
 
-void DeclutterSolver::Solve(std::span<const ScreenBox> markers, std::span<const ScreenBox> labels, float bubble,
-                            float width, float height, DeclutterPlan& plan) {
+void DeclutterSolver::Solve(std::span<const ScreenBox> markers, std::span<const ScreenBox> names, float bubble,
+                            float width, float height, DeclutterPlan& plan, size_t fixed) {
     const size_t n = markers.size();
     plan.owner.assign(n, -1);
     plan.shiftY.assign(n, 0.0f);
@@ -164,12 +165,22 @@ void DeclutterSolver::Solve(std::span<const ScreenBox> markers, std::span<const 
     _nodeNext.clear();
     _seen.clear();
     _query = 0;
+    // The first `fixed` markers (the one the child picked) stand where they are, and the others
+    // keep clear of them as of the sea names.
+    fixed = std::min(fixed, n);
+    _obstacles.assign(names.begin(), names.end());
+    for (size_t i = 0; i < fixed; ++i) {
+        _owner[i] = int(i);
+        plan.held[i] = markers[i];
+        _obstacles.push_back(markers[i]);
+    }
+    const std::span<const ScreenBox> labels(_obstacles);
     for (const ScreenBox& l : labels) Insert(l, 0, -1);
 
     // First the pictures themselves: one that covers an earlier one by more than a quarter joins
     // it; one on a sea name moves just off it, or joins, or waits for a nearer view.
     const ScreenBox screen{0, 0, width, height};
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = fixed; i < n; ++i) {
         const ScreenBox& m = markers[i];
         const float area = std::max(m.Area(), 1.0f);
         plan.held[i] = m;
@@ -347,7 +358,13 @@ void MarkerDeclutter::PlaceBubbles(const std::vector<MarkerView>& views, const S
     for (size_t i = 0; i < views.size(); ++i) {
         if (plan.owner[i] != int(i) || plan.count[i] < 2) continue;
         SceneObject* b = Bubble(used, globe);
-        if (!b) break;
+        if (!b) {
+            // Without a bubble the first of the group stands for it, as a marker of its own.
+            if (!_warned) engine::Log::Error("MarkerDeclutter: 没有气泡模板 bubbleTemplate，拥挤的标记只显示第一个");
+            _warned = true;
+            plan.count[i] = 1;
+            continue;
+        }
         ++used;
         if (!b->activeSelf()) b->SetActive(true);
         b->transform().SetPosition(view.ToWorld(plan.held[i].Centre(), depth));
@@ -386,9 +403,29 @@ void MarkerDeclutter::Arrange(std::vector<MarkerView>& views, const ScreenProjec
     _key = key;
 
     CollectLabels(view, globe);
+    _order.clear();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (views[i].picked) _order.push_back(int(i));
+    for (size_t i = 0; i < views.size(); ++i)
+        if (!views[i].picked) _order.push_back(int(i));
     _boxes.clear();
-    for (const MarkerView& m : views) _boxes.push_back(m.box);
-    solver.Solve(_boxes, _labels, bubblePixels * view.height / 1080.0f, view.width, view.height, plan);
+    for (int i : _order) _boxes.push_back(views[size_t(i)].box);
+    solver.Solve(_boxes, _labels, bubblePixels * view.height / 1080.0f, view.width, view.height, _ordered,
+                 size_t(std::count_if(views.begin(), views.end(), [](const MarkerView& v) { return v.picked; })));
+    // Back to the views' own order.
+    const size_t n = views.size();
+    plan.owner.resize(n);
+    plan.shiftY.resize(n);
+    plan.count.resize(n);
+    plan.held.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        const size_t i = size_t(_order[j]);
+        const int o = _ordered.owner[j];
+        plan.owner[i] = o >= 0 ? _order[size_t(o)] : -1;
+        plan.shiftY[i] = _ordered.shiftY[j];
+        plan.count[i] = _ordered.count[j];
+        plan.held[i] = _ordered.held[j];
+    }
     PlaceBubbles(views, view, globe);
 }
 

@@ -70,12 +70,14 @@ struct DeclutterPlan {
 // the side of a bubble in pixels, the screen size. No allocation once its buffers have grown.
 class DeclutterSolver {
 public:
-    float maxOverlap = 0.25f;  // of the smaller picture's area
-    float labelGap = 4;        // pixels kept between a moved marker and the name it clears
+    float maxOverlap = 0.25f;      // of the smaller picture's area
+    float labelGap = 4;            // pixels kept between a moved marker and the name it clears
     float maxShiftHeights = 2.5f;  // a marker moves at most this many picture heights
 
+    // The first `fixed` markers stand where they are, whatever they cover; the rest keep clear of
+    // them as of the names.
     void Solve(std::span<const ScreenBox> markers, std::span<const ScreenBox> labels, float bubble, float width,
-               float height, DeclutterPlan& plan);
+               float height, DeclutterPlan& plan, size_t fixed = 0);
 
 private:
     struct Entry {
@@ -104,9 +106,10 @@ private:
     std::vector<Entry> _entries;
     std::vector<int> _head;  // per cell, the first node
     std::vector<int> _nodeEntry, _nodeNext;
-    std::vector<uint32_t> _seen;  // per entry, the query that last looked at it
-    std::vector<int> _entryOf;    // per marker standing alone, its entry
-    std::vector<int> _owner;      // per marker, whom it joined (itself when leading)
+    std::vector<uint32_t> _seen;        // per entry, the query that last looked at it
+    std::vector<int> _entryOf;          // per marker standing alone, its entry
+    std::vector<int> _owner;            // per marker, whom it joined (itself when leading)
+    std::vector<ScreenBox> _obstacles;  // the names and the fixed markers
     uint32_t _query = 0;
 };
 
@@ -130,6 +133,7 @@ struct MarkerView {
     ScreenBox box;
     engine::Vector3 footLocal;  // its place, in the globe's frame, lifted as placed
     float depth = 0;
+    bool picked = false;  // chosen by the child (it pulses): it keeps its own place first
 };
 
 class MarkerDeclutter : public engine::Behaviour {
@@ -160,10 +164,13 @@ private:
     engine::SceneObject* Bubble(int i, engine::Transform& globe);
 
     std::vector<ScreenBox> _boxes, _labels;
+    std::vector<int> _order;  // the views in the order they are given room: picked ones first
+    DeclutterPlan _ordered;
     std::vector<engine::Vector3> _sum;
     std::vector<int> _bubbleOf;  // per marker that leads a bubble, the bubble's index
     std::vector<engine::Ref<engine::SceneObject>> _bubbles;
     engine::Ref<engine::SceneObject> _pool;
     int _shown = 0;
     uint64_t _key = 0;
+    bool _warned = false;
 };

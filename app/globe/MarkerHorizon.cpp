@@ -149,6 +149,7 @@ void MarkerHorizon::Walk(engine::Transform& t, Vector3 centre, float radius, con
                 v.box = BoxOf(*sr->sprite, at, rot, stand->restScale, view);
                 v.footLocal = _globeFrame.MultiplyPoint3x4(foot);
                 v.depth = (view.toCamera * (at - view.eye)).z;
+                v.picked = sr->sortingOrder != stand->restOrder;
                 judged = int(_views.size());
                 _views.push_back(v);
             }

@@ -39,7 +39,8 @@ Scene MakeScene(int markers) {
         Vector2 ll = i % 4 == 0 ? Vector2(any(rng), any(rng) * 0.6f)
                                 : regions[size_t(i) % 5] + Vector2(spread(rng), spread(rng));
         const float lng = ll.x, lat = ll.y;
-        s.points.push_back(Vector3(std::cos(lat) * std::sin(lng), std::sin(lat), -std::cos(lat) * std::cos(lng)) * 10.08f);
+        s.points.push_back(Vector3(std::cos(lat) * std::sin(lng), std::sin(lat), -std::cos(lat) * std::cos(lng)) *
+                           10.08f);
     }
     for (int i = 0; i < 12; ++i) {
         const float x = 300 + 60.0f * float(i), y = 150 + 35.0f * float(i % 5);

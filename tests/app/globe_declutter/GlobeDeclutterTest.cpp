@@ -160,6 +160,11 @@ TEST_F(GlobeDeclutterTest, ATapOnABubbleComesNearerToItsGroup) {
     ASSERT_NE(standing, nullptr) << "a place of the group stands on its own";
     ASSERT_TRUE(Succeeded(tw->Tap(standing->GetPath())));
     EXPECT_TRUE(g.ui->panelTop->activeSelf()) << standing->name << " opens its card";
+    // While it pulses it stays in sight: its neighbours make room, it does not join them.
+    for (int i = 0; i < 40; ++i) {
+        g.Frames(1);
+        ASSERT_TRUE(standing->GetComponent<SpriteRenderer>()->enabled()) << "frame " << i;
+    }
 }
 
 }  // namespace
