@@ -40,6 +40,8 @@
     X(Country_Title)            \
     X(LookAtCam)                \
     X(MarkerHorizon)            \
+    X(MarkerDeclutter)          \
+    X(MarkerBubble)             \
     X(EarthClick)               \
     X(AutoRing)                 \
     X(EarthControl)             \

@@ -320,18 +320,15 @@ int RunTourTaps(ScriptDriver& driver, const std::string& dir) {
         return bool(r);
     };
     // China, the United States, Australia, Brazil, Nigeria, Russia: one of them faces the
-    // camera however far the globe has turned.
+    // camera however far the globe has turned, and is not under a bubble of crowded markers.
     constexpr float kPlaces[][2] = {{35, 105}, {39, -98}, {-25, 134}, {-10, -55}, {9, 8}, {60, 90}};
-    std::optional<Vector3> country;
+    ActionResult tapped = ActionResult::Fail("no country faces the camera");
     std::string why;
     for (const auto& place : kPlaces)
-        if ((country = GlobeWorldPoint(place[0], place[1], why))) break;
-    if (!country) {
-        Log::Error("tour: no country faces the camera: " + why);
-        return 1;
-    }
+        if (std::optional<Vector3> country = GlobeWorldPoint(place[0], place[1], why))
+            if ((tapped = driver.TapWorld(*country))) break;
     const bool ok =
-        step("tap a country", driver.TapWorld(*country)) && step("wait", driver.WaitSeconds(1.5f)) &&
+        step("tap a country", tapped) && step("wait", driver.WaitSeconds(1.5f)) &&
         step("screenshot", ScriptDriver::Screenshot(dir + "/07_country_card.png")) &&
         // The card's see-through backdrop takes the next press and closes it.
         step("close the card", driver.Tap(Vector2(Screen::width * 0.5f, Screen::height * 0.1f))) &&

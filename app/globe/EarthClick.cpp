@@ -10,6 +10,7 @@
 #include "app/globe/EarthExtention.h"
 #include "app/globe/EarthLine.h"
 #include "app/globe/LineManager.h"
+#include "app/globe/MarkerDeclutter.h"
 #include "app/main/MainManager.h"
 #include "app/ui/CanvasTip.h"
 #include "app/ui/UI3D.h"
@@ -116,6 +117,11 @@ void EarthClick::OnTap(Vector2 screenPoint) {
     // With a list open the first tap only makes room for the globe.
     if ((topic == 0 || topic == 1) && ui->IsPanelExpand()) {
         ui->btnHidePanelListClick(true);
+        return;
+    }
+    if (auto* bubble = go->GetComponent<MarkerBubble>()) {
+        // A group of crowded places: come nearer, where they stand apart.
+        bubble->ZoomIn();
         return;
     }
     if (go->GetComponent<MeshRenderer>()) {

@@ -59,12 +59,14 @@ engine::Transform* StalkOf(engine::SceneObject& marker) {
     return nullptr;
 }
 
-// Draws the stalk from the marker's point on the surface up to the lower edge of its picture,
-// which stands radially upright while the camera is far and the stalk matters.
-void UpdateStalk(engine::SceneObject& marker, const engine::SpriteRenderer& sr, Vector3 point, Vector3 up, float height,
-                 float alpha, const MarkerHorizon& mh) {
+// Draws the stalk from the marker's point on the surface up to the lower edge of its picture:
+// for a marker standing high above its place, or one moved aside to keep a sea name free (then
+// it is a leader line to where the picture stands).
+void UpdateStalk(engine::SceneObject& marker, Vector3 point, Vector3 base, float height, bool moved, float alpha,
+                 const MarkerHorizon& mh) {
     engine::Transform* t = StalkOf(marker);
-    if (height <= mh.stalkMinHeight && !t) return;
+    const bool wanted = height > mh.stalkMinHeight || moved;
+    if (!wanted && !t) return;
     engine::LineRenderer* line = t ? t->gameObject()->GetComponent<engine::LineRenderer>() : nullptr;
     if (!t) {
         engine::World* w = marker.world();
@@ -76,41 +78,86 @@ void UpdateStalk(engine::SceneObject& marker, const engine::SpriteRenderer& sr, 
         line->startWidth = line->endWidth = mh.stalkWidth;
     }
     if (!line) return;
-    const float half = sr.sprite ? 0.5f * sr.sprite->size().y * std::fabs(marker.transform().lossyScale().y) : 0.0f;
-    const float top = std::max(0.0f, height - half);
     line->positions[0] = point;
-    line->positions[1] = point + up * top;
+    line->positions[1] = base;
     line->startColor = {1, 1, 1, 0.9f * alpha};
     line->endColor = {1, 1, 1, 0.6f * alpha};
-    const bool shown = alpha > 0 && height > mh.stalkMinHeight && top > 0;
+    const bool shown = wanted && alpha > 0 && (base - point).sqrMagnitude() > 1e-8f;
     if (line->enabled() != shown) line->SetEnabled(shown);
 }
 
-void Walk(engine::Transform& t, Vector3 centre, float radius, Vector3 eye, const MarkerHorizon& mh) {
+// The picture's box on the screen, for a marker at `at` turned as it is.
+ScreenBox BoxOf(const engine::Sprite& sprite, Vector3 at, engine::Quaternion rot, Vector3 scale,
+                const ScreenProjector& view) {
+    const engine::Bounds b = sprite.localBounds();
+    const Vector3 lo = b.min(), hi = b.max();
+    ScreenBox box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (Vector3 c : {Vector3(lo.x, lo.y, 0), Vector3(hi.x, lo.y, 0), Vector3(hi.x, hi.y, 0), Vector3(lo.x, hi.y, 0)}) {
+        const Vector3 s = view.ToScreen(at + rot * Vector3(c.x * scale.x, c.y * scale.y, 0));
+        box.x0 = std::min(box.x0, s.x);
+        box.y0 = std::min(box.y0, s.y);
+        box.x1 = std::max(box.x1, s.x);
+        box.y1 = std::max(box.y1, s.y);
+    }
+    return box;
+}
+
+}  // namespace
+
+bool MarkerHorizon::FootOf(const engine::SceneObject& marker, Vector3& world) {
+    const auto* stand = marker.GetComponent<MarkerStand>();
+    if (!stand || !stand->known) return false;
+    const engine::Transform* parent = marker.transform().parent();
+    world = parent ? parent->TransformPoint(stand->foot) : stand->foot;
+    return true;
+}
+
+void MarkerHorizon::Walk(engine::Transform& t, Vector3 centre, float radius, const ScreenProjector& view) {
     for (int i = 0; i < t.childCount(); ++i) {
         engine::Transform* c = t.GetChild(i);
         if (!c) continue;
         engine::SceneObject* o = c->gameObject();
-        if (auto* sr = o->GetComponent<engine::SpriteRenderer>()) {
-            const Vector3 at = c->position();
-            const float a = MarkerHorizon::Visibility(centre, radius, at, eye, mh.fadeDegrees);
-            const bool shown = a > 0;
-            sr->color.a = a;
-            // Only on a change: renderers draw in the order they were enabled.
-            if (sr->enabled() != shown) sr->SetEnabled(shown);
-            if (auto* col = o->GetComponent<engine::Collider>()) col->enabled = shown;
-            const float dist = (at - centre).magnitude();
-            if (dist > 1e-5f) {
-                const Vector3 up = (at - centre) / dist;
-                UpdateStalk(*o, *sr, centre + up * radius, up, dist - radius, a, mh);
-            }
-            continue;  // a marker's own children are its stalk, not markers
+        auto* sr = o->GetComponent<engine::SpriteRenderer>();
+        if (!sr) {
+            Walk(*c, centre, radius, view);
+            continue;
         }
-        Walk(*c, centre, radius, eye, mh);
+        // A marker's own children are its stalk, not markers.
+        auto* stand = o->GetComponent<MarkerStand>();
+        if (!stand) stand = o->AddComponent<MarkerStand>();
+        if (!stand->known || !(c->localPosition == stand->placed)) {
+            if (!stand->known) stand->restOrder = sr->sortingOrder;
+            stand->foot = c->localPosition;
+            stand->known = true;
+        }
+        engine::Transform* parent = c->parent();
+        const Vector3 foot = parent ? parent->TransformPoint(stand->foot) : stand->foot;
+        const float a = Visibility(centre, radius, foot, view.eye, fadeDegrees);
+        int judged = -1;
+        if (sr->sprite) {
+            // The lower edge of the picture on the foot, along the picture's own up as the
+            // camera turned it this frame.
+            const engine::Quaternion rot = c->rotation();
+            const Vector3 scale = c->lossyScale();
+            const float below = -sr->sprite->localBounds().min().y * std::fabs(scale.y);
+            const Vector3 at = foot + rot * Vector3::up() * below;
+            c->SetPosition(at);
+            if (a > 0 && o->activeInHierarchy()) {
+                MarkerView v;
+                v.object = o;
+                if (sr->sortingOrder == stand->restOrder || stand->restScale == Vector3{}) stand->restScale = scale;
+                v.box = BoxOf(*sr->sprite, at, rot, stand->restScale, view);
+                v.footLocal = _globeFrame.MultiplyPoint3x4(foot);
+                v.depth = (view.toCamera * (at - view.eye)).z;
+                v.picked = sr->sortingOrder != stand->restOrder;
+                judged = int(_views.size());
+                _views.push_back(v);
+            }
+        }
+        stand->placed = c->localPosition;
+        _walked.push_back({o, sr, o->GetComponent<engine::Collider>(), foot, a, judged});
     }
 }
-
-}  // namespace
 
 void MarkerHorizon::Apply() {
     engine::Camera* cam = engine::Camera::main();
@@ -119,7 +166,45 @@ void MarkerHorizon::Apply() {
     engine::Transform* globe = self.parent();
     const Vector3 centre = globe ? globe->position() : self.position();
     const float scale = globe ? std::fabs(globe->lossyScale().x) : 1.0f;
-    Walk(self, centre, radius * scale, cam->transform().position(), *this);
+    const ScreenProjector view = ScreenProjector::Of(*cam);
+    _globeFrame = globe ? globe->worldToLocalMatrix() : engine::Matrix4x4::identity();
+    _walked.clear();
+    _views.clear();
+    Walk(self, centre, radius * scale, view);
+
+    auto* declutter = gameObject()->GetComponent<MarkerDeclutter>();
+    if (declutter && !declutter->enabled()) declutter = nullptr;
+    if (declutter && globe) declutter->Arrange(_views, view, *globe);
+    const DeclutterPlan* plan = declutter && globe ? &declutter->plan : nullptr;
+
+    const Vector3 camUp = view.rotation * Vector3::up();
+    for (const Walked& w : _walked) {
+        bool shown = w.alpha > 0;
+        float shift = 0;
+        if (plan && w.view >= 0 && size_t(w.view) < plan->owner.size()) {
+            const size_t k = size_t(w.view);
+            shown = shown && plan->owner[k] == int(k) && plan->count[k] == 1;
+            shift = plan->shiftY[k];
+        }
+        engine::Transform& t = w.object->transform();
+        if (shown && shift != 0 && w.view >= 0) {
+            t.SetPosition(t.position() + camUp * (shift * view.WorldPerPixel(_views[size_t(w.view)].depth)));
+            if (auto* stand = w.object->GetComponent<MarkerStand>()) stand->placed = t.localPosition;
+        }
+        w.sprite->color.a = w.alpha;
+        // Only on a change: renderers draw in the order they were enabled.
+        if (w.sprite->enabled() != shown) w.sprite->SetEnabled(shown);
+        if (w.collider) w.collider->enabled = shown;
+        const float dist = (w.foot - centre).magnitude();
+        if (dist > 1e-5f) {
+            const Vector3 up = (w.foot - centre) / dist;
+            const float below =
+                w.sprite->sprite ? -w.sprite->sprite->localBounds().min().y * std::fabs(t.lossyScale().y) : 0.0f;
+            const Vector3 base = t.position() - t.rotation() * Vector3::up() * below;
+            UpdateStalk(*w.object, centre + up * radius * scale, base, dist - radius * scale, shift != 0,
+                        shown ? w.alpha : 0.0f, *this);
+        }
+    }
 }
 
 GLOBE_COMPONENT(MarkerHorizon, FIELD(radius), FIELD(fadeDegrees), FIELD(stalkMinHeight), FIELD(stalkWidth));

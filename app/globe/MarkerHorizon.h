@@ -8,14 +8,40 @@
 // A marker that stands well above the surface (a high place) keeps a thin stalk down to its point,
 // so it reads as standing on that place rather than floating over a neighbour.
 //
-// Sits on the marker container ("Img" of the globe) and looks after every marker under it.
+// A marker stands on its place: the lower edge of its picture at the point where it was placed,
+// the picture above it, whichever way the camera turns it. Markers draw over the globe and its
+// shells (their material has no depth test), so the sphere never cuts one; this rule alone decides
+// which are seen.
+//
+// Sits on the marker container ("Img" of the globe) and looks after every marker under it. When
+// the container also carries a MarkerDeclutter, the shown markers are handed to it each frame and
+// shown as it decides.
+#include <vector>
+
+#include "app/globe/MarkerDeclutter.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace engine {
+class Collider;
+class SceneObject;
+class SpriteRenderer;
 class Transform;
 class World;
 }  // namespace engine
+
+// Where a marker was placed (its parent's frame): the point its picture stands on. Kept on the
+// marker because the picture's own position moves with the camera.
+class MarkerStand : public engine::Component {
+public:
+    engine::Vector3 foot;
+    engine::Vector3 placed;  // the local position written last; anything else is a new placement
+    bool known = false;
+    // A picked marker pulses (and draws in front): while it does, its room among the others is
+    // the one it had at rest, so its neighbours do not come and go with the pulse.
+    int restOrder = 0;
+    engine::Vector3 restScale;
+};
 
 class MarkerHorizon : public engine::Behaviour {
 public:
@@ -41,7 +67,23 @@ public:
     // Fades, shows and hides every marker under this object for the main camera's position.
     void Apply();
 
+    // The point a marker stands on, in the world; false for an object this has not placed.
+    static bool FootOf(const engine::SceneObject& marker, engine::Vector3& world);
+
 private:
+    struct Walked {
+        engine::SceneObject* object;
+        engine::SpriteRenderer* sprite;
+        engine::Collider* collider;
+        engine::Vector3 foot;  // world
+        float alpha;
+        int view;  // index into _views, -1 when not judged by the declutter
+    };
+    void Walk(engine::Transform& t, engine::Vector3 centre, float radius, const ScreenProjector& view);
+
+    engine::Matrix4x4 _globeFrame;  // world to the globe's frame, this frame
+    std::vector<Walked> _walked;
+    std::vector<MarkerView> _views;
     engine::World* _hookWorld = nullptr;
     int _hook = 0;
 };

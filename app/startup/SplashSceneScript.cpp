@@ -31,8 +31,9 @@ std::string NowStamp() {
 // milliseconds under a software rasterizer; the splash is on screen anyway, so they are built
 // behind it rather than in the globe's first frame.
 constexpr std::string_view kGlobeShaders[] = {
-    "Skybox/Panoramic", "Globe", "Globe/Night", "Globe/Overlay",     "Standard",
-    "Sprites/Default",  "Text",  "UI/Default",  "Unlit/Transparent", "Hidden/Outline",
+    "Skybox/Panoramic",  "Globe",           "Globe/Night",   "Globe/Overlay",
+    "Standard",          "Sprites/Default", "Text",          "UI/Default",
+    "Unlit/Transparent", "Hidden/Outline",  "Sprites/OnTop",
 };
 }  // namespace
 

@@ -180,7 +180,11 @@ def globe():
                     label(n, p, lo, la, 10.06, 48, 0.085, "materials/XiaoYang") for n, p, lo, la in SEAS]}]},
             # Markers leave at the globe's edge: faded out before their point reaches the limb,
             # not drawn or tapped beyond it.
-            {"name": "Img", "components": [{"type": "MarkerHorizon", "radius": 10, "fadeDegrees": 8}],
+            # Where places crowd, markers gather into a bubble with their count; the sea names
+            # stay free of markers.
+            {"name": "Img", "components": [
+                {"type": "MarkerHorizon", "radius": 10, "fadeDegrees": 8},
+                {"type": "MarkerDeclutter", "bubblePixels": 100, "bubbleTemplate": "@template:markerBubble"}],
              "children": [{"name": "KN"}, {"name": "SC"}]},
             {"name": "myLocation", "components": [
                 {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 400},
@@ -456,9 +460,52 @@ def log_canvas():
 MARKER_BOX = {"type": "BoxCollider", "center": [0, 0, 0], "size": [1.28, 1.28, 0.02]}
 
 
+# Markers draw over the globe and its night and overlay shells (no depth test): a marker stands
+# whole on its place, and the horizon rule of the marker container decides which are seen.
 def marker_template(name, extra):
     return {"name": name, "object": {"name": name, "components": [
-        {"type": "SpriteRenderer", "sortingOrder": 10}, {"type": "LookAtCam", "path": 6}] + extra}}
+        {"type": "SpriteRenderer", "sortingOrder": 10, "material": "materials/Markers"},
+        {"type": "LookAtCam", "path": 6}] + extra}}
+
+
+# The bubble that stands for a group of markers: a white disc in a calm blue ring with the count
+# in large dark-blue figures. The declutter turns it to face the screen and sizes it in pixels.
+def bubble_template():
+    name = "markerBubble"
+    return {"name": name, "object": {"name": name, "components": [
+        {"type": "SpriteRenderer", "sprite": {"texture": "textures/bubble.png", "pixelsPerUnit": 128},
+         "material": "materials/Markers", "sortingOrder": 20},
+        {"type": "BoxCollider", "center": [0, 0, 0], "size": [1, 1, 0.02]},
+        {"type": "MarkerBubble", "zoomSteps": 3}],
+        "children": [{"name": "count", "position": [0, -0.02, 0], "components": [
+            {"type": "TextMesh", "text": "2", "fontSize": 64, "characterSize": 0.072, "color": "#1D3557",
+             "anchor": "MiddleCenter", "alignment": "Center", "material": "materials/BubbleCount"}]}]}}
+
+
+def bubble_picture():
+    # 128 px: a soft shadow, a white disc, a 9 px blue ring; edges smoothed over one pixel.
+    w = h = 128
+    px = [0] * (w * h * 4)
+    cx = cy = 63.5
+    outer, ring = 58.0, 9.0
+    for y in range(h):
+        for x in range(w):
+            d = math.hypot(x - cx, y - cy)
+            ds = math.hypot(x - cx, y - cy - 3)
+            shadow = max(0.0, min(1.0, (outer + 4 - ds) / 6.0)) * 0.28
+            disc = max(0.0, min(1.0, outer + 0.5 - d))
+            inner = max(0.0, min(1.0, outer - ring + 0.5 - d))
+            # blue ring outside, white inside
+            r_, g_, b_ = (46 * (1 - inner) + 255 * inner, 123 * (1 - inner) + 255 * inner,
+                          214 * (1 - inner) + 255 * inner)
+            a = disc + shadow * (1 - disc)
+            if a <= 0:
+                continue
+            k = disc / a
+            i = (y * w + x) * 4
+            px[i:i + 4] = [int(r_ * k + 11 * (1 - k)), int(g_ * k + 42 * (1 - k)), int(b_ * k + 74 * (1 - k)),
+                           int(round(255 * a))]
+    return png(w, h, px)
 
 
 def png(width, height, pixels):
@@ -503,6 +550,7 @@ def main():
         "spriteTemplate": marker_template("spriteTemplate", [MARKER_BOX]),
         "spriteCountryTemplate": marker_template("spriteCountryTemplate", [MARKER_BOX]),
         "spriteGifTemplate": marker_template("spriteGifTemplate", [{"type": "SpriteGif"}]),
+        "markerBubble": bubble_template(),
     }
     for name, t in templates.items():
         write(os.path.join(DATA, "templates", name + ".json"),
@@ -517,10 +565,14 @@ def main():
         "XiaoYang": {"shader": "Text", "_FaceColor": [1, 1, 1, 0], "_Color": [0.9, 0.97, 1, 0.95]},
         "Trees": {"shader": "Sprites/Default", "_Color": [1, 1, 1, 0]},
         "CountryShape": {"shader": "Unlit/Transparent", "_Color": [1.0, 0.84, 0.29, 0.55]},
+        "Markers": {"shader": "Sprites/OnTop"},
+        # The count draws after the bubble it sits on.
+        "BubbleCount": {"shader": "Text", "renderQueue": 4001},
     }
     for name, m in materials.items():
         write(os.path.join(DATA, "materials", name + ".json"), json.dumps(m, indent=1) + "\n")
     write(os.path.join(DATA, "textures", "tree.png"), tree_picture())
+    write(os.path.join(DATA, "textures", "bubble.png"), bubble_picture())
 
 
 if __name__ == "__main__":

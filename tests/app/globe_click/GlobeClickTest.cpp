@@ -16,6 +16,7 @@
 #include "app/globe/GlobeBehaviours.h"
 #include "app/globe/LineManager.h"
 #include "app/globe/LookAtCam.h"
+#include "app/globe/MarkerHorizon.h"
 #include "app/main/MainManager.h"
 #include "app/ui/UIMain.h"
 #include "engine/audio/AudioSourceComponent.h"
@@ -146,11 +147,25 @@ protected:
 
     // The first knowledge-item marker that is still (animated ones get their box later).
     SceneObject* StillItemMarker(int group) {
+        // Animated markers show their first frame within a few frames and take their room among
+        // the others then: a marker standing alone before that may be in a bubble after.
+        g.Frames(10);
+        std::vector<SceneObject*> still;
         for (const auto& category : mm->earthSprites[size_t(group)])
             for (const auto& m : category)
                 if (m && !m->GetComponent<SpriteIDEarth>() && m->GetComponent<BoxCollider>() &&
-                    m->activeInHierarchy() && Succeeded(Locate(*m)))
-                    return m.get();
+                    m->activeInHierarchy()) {
+                    if (Succeeded(Locate(*m)) && VisibleCountryMarker(true)) return m.get();
+                    still.push_back(m.get());
+                }
+        // From afar crowded places share a bubble: come near to one, as a list entry does, until
+        // it and a country's flag stand on their own.
+        for (size_t k = 0; k < still.size() && k < 8; ++k) {
+            Vector3 place;
+            if (!MarkerHorizon::FootOf(*still[k], place)) continue;
+            FlyTo(earth->transform().InverseTransformPoint(place));
+            if (Succeeded(Locate(*still[k])) && VisibleCountryMarker(true)) return still[k];
+        }
         return nullptr;
     }
     static Vector2 ScreenPointOf(SceneObject& o) {
@@ -275,11 +290,11 @@ TEST_F(GlobeClickTest, ARouteStopOpensItsExplanationOnceTheRouteHasStoppedDrawin
 // Markers: with the list out the first tap only folds it; then a knowledge marker and a country
 // marker each open their card and pulse, the second pulse putting the first marker back.
 TEST_F(GlobeClickTest, MarkersOpenTheirCardAndPulseOneAtATime) {
+    // The list first: opening a category changes which markers stand alone.
+    ExpandList();
     SceneObject* item = StillItemMarker(1);
     ASSERT_NE(item, nullptr) << "no scenic-spot marker faces the camera";
     const SpriteID* tag = item->GetComponent<SpriteID>();
-
-    ExpandList();
     ASSERT_TRUE(Succeeded(tw->Tap("Earth/Earth/Img/SC/" + item->name)));
     g.Frames(30);
     EXPECT_FALSE(ui->IsPanelExpand());

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/globe/CamOp.h"
+#include "app/globe/MarkerDeclutter.h"
+#include "app/globe/MarkerHorizon.h"
 #include "app/main/MainManager.h"
 #include "app/ui/UIMain.h"
 #include "engine/core/SceneObject.h"
@@ -59,6 +61,16 @@ protected:
         const float ra = cone(*moon, a), rb = cone(*globe, b);
         const float between = std::acos(std::clamp(Vector3::Dot(a, b), -1.0f, 1.0f));
         return between - ra - rb;
+    }
+
+    // Whether a bubble shown now stands for the marker.
+    bool InBubble(const SceneObject* m) {
+        auto* d = mm->earth->FindChild("Img")->GetComponent<MarkerDeclutter>();
+        for (auto& b : d->Bubbles())
+            if (b && b->activeInHierarchy())
+                for (auto& member : b->GetComponent<MarkerBubble>()->group)
+                    if (member.get() == m) return true;
+        return false;
     }
 
     globe_test::GlobeScene g;
@@ -146,13 +158,18 @@ TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappableAndHighOnesKee
                     auto* sr = m->GetComponent<SpriteRenderer>();
                     ASSERT_NE(sr, nullptr);
                     auto* col = m->GetComponent<Collider>();
-                    const Vector3 up = (m->transform().position() - centre).normalized();
+                    // Judged by the place the marker stands on; its picture stands above it.
+                    Vector3 placed;
+                    ASSERT_TRUE(MarkerHorizon::FootOf(*m, placed));
+                    const Vector3 up = (placed - centre).normalized();
                     const Vector3 point = centre + up * globeRadius;
+                    // A marker gathered into a bubble or moved off a sea name is the declutter's.
+                    const bool gathered = InBubble(m.get());
                     // Degrees the camera stands above the point's horizon.
                     const float height = std::asin(Vector3::Dot(up, (eye - point).normalized())) * 180.0f / 3.14159265f;
                     SCOPED_TRACE(when + ", marker " + m->name + ", " + std::to_string(height) + " degrees");
                     // A marker standing high above its point keeps a stalk down to it while shown.
-                    const float standing = (m->transform().position() - centre).magnitude() - globeRadius;
+                    const float standing = (placed - centre).magnitude() - globeRadius;
                     Transform* stalk = nullptr;
                     for (int k = 0; k < m->transform().childCount(); ++k)
                         if (m->transform().GetChild(k)->gameObject()->name == "stalk")
@@ -168,8 +185,13 @@ TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappableAndHighOnesKee
                         const bool gap = (tip - foot).magnitude() > 0;
                         EXPECT_EQ(line->enabled(), sr->enabled() && gap);
                         if (line->enabled()) ++stalks;
-                    } else {
-                        EXPECT_EQ(stalk, nullptr);
+                    } else if (stalk) {
+                        // Only a marker moved off a sea name has a line: from its place to its picture.
+                        auto* line = stalk->gameObject()->GetComponent<LineRenderer>();
+                        if (line->enabled()) {
+                            const Vector3 tip = line->positions[1];
+                            EXPECT_GT((tip - placed).magnitude(), 0.01f);
+                        }
                     }
                     if (height < -0.01f) {
                         ++farSide;
@@ -184,15 +206,15 @@ TEST_F(GlobeLookTest, MarkersPastTheLimbAreNeitherDrawnNorTappableAndHighOnesKee
                         }
                     } else if (height > 0.5f && height < 7.5f) {
                         ++fading;
-                        EXPECT_TRUE(sr->enabled());
+                        EXPECT_TRUE(sr->enabled() || gathered);
                         EXPECT_GT(sr->color.a, 0.0f);
                         EXPECT_LT(sr->color.a, 1.0f);
                     } else if (height > 8.5f) {
                         ++full;
-                        EXPECT_TRUE(sr->enabled());
+                        EXPECT_TRUE(sr->enabled() || gathered);
                         EXPECT_EQ(sr->color.a, 1.0f);
                         if (col) {
-                            EXPECT_TRUE(col->enabled);
+                            EXPECT_EQ(col->enabled, sr->enabled());
                         }
                     }
                 }

@@ -10,6 +10,7 @@
 #include "app/AppComponents.h"
 #include "app/globe/CamOp.h"
 #include "app/globe/EarthPoints.h"
+#include "app/globe/MarkerDeclutter.h"
 #include "app/main/MainManager.h"
 #include "app/startup/HostBridge.h"
 #include "engine/assets/Assets.h"
@@ -71,6 +72,8 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
         CamOp::Intance->IsModleContinuousRotate = false;
         SceneObject* earth = EarthPoints::Instance->gameObject();
         earth->transform().SetLocalEulerAngles({0, -180, 0});
+        // Each marker on its own, not gathered into a bubble with its neighbours.
+        earth->FindChild("Img")->GetComponent<MarkerDeclutter>()->SetEnabled(false);
         tw.Step(2);
         Image img;
         ASSERT_TRUE(pipeline->ReadScreen(img));
