@@ -452,7 +452,7 @@ int Run(int argc, char** argv) {
             const bool held = Input::touchCount() > 0 || Input::GetMouseButton(0) || Input::anyKey();
             if (mayIdle && !opt.fast && !pipeline->lastFrameDrawn() && !input && !held && wake > 1.0 / 60.0 &&
                 TweenManager::Default().ActiveCount() == 0 && !SceneManager::HasPendingLoad() &&
-                !WebClient::Default().HasActive() && HostMessages::PendingCount() == 0) {
+                !WebClient::Default().HasActive() && HostMessages::PendingCount() == 0 && !world.HasPendingStarts()) {
                 // Wake a frame early: the frame that follows is paced like any other.
                 const int ms = int(std::min(250.0, (wake - 1.0 / 60.0) * 1000.0));
                 const auto before = std::chrono::steady_clock::now();

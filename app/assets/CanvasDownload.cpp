@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TextLabel.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Controls.h"
 
@@ -36,6 +37,16 @@ void CanvasDownload::Awake() {
 void CanvasDownload::Start() {
     if (auto* button = _btnBack ? _btnBack->GetComponent<engine::Button>() : nullptr)
         button->onClick.AddListener([this] { CancelDownload(); });
+}
+
+// The screen covers the whole window with its opaque sky while it shows, so the globe loading
+// behind it is not drawn until it goes.
+void CanvasDownload::OnEnable() {
+    if (auto* pipeline = engine::RenderPipeline::Instance()) pipeline->SetSceneCovered(true);
+}
+
+void CanvasDownload::OnDisable() {
+    if (auto* pipeline = engine::RenderPipeline::Instance()) pipeline->SetSceneCovered(false);
 }
 
 void CanvasDownload::OnDestroy() {

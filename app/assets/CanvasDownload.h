@@ -25,6 +25,8 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
     void UpdateProgress(int64_t f1, int64_t f2, float p, int a1, int a2);

@@ -1,5 +1,8 @@
 #include "app/main/MainManager.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <sstream>
 
 #include "app/assets/AAManager.h"
@@ -179,17 +182,27 @@ namespace {
 using TextCallback = EarthWebRequest::TextCallback;
 using DocumentCallback = EarthWebRequest::DocumentCallback;
 using Document = EarthWebRequest::Document;
-// Decodes a document text into its field; the error text, or empty when it decoded.
-using Decode = std::function<std::string(std::string_view)>;
+// Decodes a document text and keeps the record aside (the error text, or empty when it
+// decoded); `commit` then moves it into its field. The five fields are filled in their order at
+// the end, so the routes document, the last one, being in means the whole configuration is.
+struct Decode {
+    std::function<std::string(std::string_view)> decode;
+    std::function<void()> commit;
+};
 
 template <class T>
 Decode Into(T& field, DecodeResult<T> (*parse)(std::string_view)) {
-    return [&field, parse](std::string_view s) -> std::string {
-        DecodeResult<T> r = parse(s);
-        if (!r) return r.Error();
-        field = std::move(r).Value();
-        return {};
-    };
+    auto kept = std::make_shared<std::optional<T>>();
+    return {[kept, parse](std::string_view s) -> std::string {
+                DecodeResult<T> r = parse(s);
+                if (!r) return r.Error();
+                *kept = std::move(r).Value();
+                return {};
+            },
+            [kept, &field] {
+                if (*kept) field = std::move(**kept);
+                kept->reset();
+            }};
 }
 
 struct Row {
@@ -238,48 +251,73 @@ engine::Routine MainManager::InitConfig() {
         {Document::Line, AssetKeys::getExploreContent_Line, &txtLineHandle, Into(lineRoot, &AAManager::GetLineConfig)},
     };
     // The five go out together and share one deadline, so a slow service costs the start that
-    // deadline at most rather than a timeout per document. Their replies are still taken, and
-    // logged, row by row: the log and the fallbacks read the same whatever order they come in.
+    // deadline at most rather than a timeout per document. When all five are in (or given up),
+    // their replies are taken row by row in one frame, and the fallback texts of the ones that
+    // failed load side by side: the log and the fallbacks read the same whatever order the
+    // replies came in, and the start waits once for the slowest, never for each in turn.
     std::vector<std::shared_ptr<engine::WebRequest>> sent;
     for (const Row& row : rows) sent.push_back(earthWebRequest->SendDocument(row.document));
     engine::RoutineHandle deadline = StartRoutine(AbortAtDeadline(sent, ViewSettings::Current().configDeadline));
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        const Row& row = rows[i];
+    constexpr size_t kRows = std::size(rows);
+    auto out = [&] { return std::any_of(sent.begin(), sent.end(), [](const auto& r) { return !r->IsDone(); }); };
+    while (out()) co_await engine::NextFrame();
+    if (!earthWebRequest) {
+        StopRoutine(deadline);
+        co_return;
+    }
+    // Per row: 0 while the reply is out, 1 when it was taken, -1 when it failed. The callbacks
+    // run from the client's own routine; should this object go first they must neither touch
+    // it nor this routine's frame, so they only write here.
+    auto outcome = std::make_shared<std::array<int, kRows>>();
+    for (size_t i = 0; i < kRows; ++i) {
         const bool first = i == 0;
-        // The callbacks run from the client's own routine; should this object go first they
-        // must neither touch it nor the routine's frame.
-        auto success = std::make_shared<bool>(false);
         std::weak_ptr<const void> alive = LifeToken();
-        DocumentCallback onSuccess = [success, alive, first, decode = row.decode](const std::string& s) {
-            *success = true;
+        DocumentCallback onSuccess = [outcome, i, alive, first, decode = rows[i].decode.decode](const std::string& s) {
+            (*outcome)[i] = 1;
             if (first) Log::Info("get3DList 网络成功");
             if (alive.expired()) return std::string();
             // A document that arrives but does not decode takes the client's failure path.
             return decode(s);
         };
-        TextCallback onError = [success, first](const std::string& error) {
-            *success = false;
+        TextCallback onError = [outcome, i, first](const std::string& error) {
+            (*outcome)[i] = -1;
             if (first) Log::Error("get3DList 网络失败: " + error);
         };
+        StartRoutine(earthWebRequest->ReceiveDocument(std::move(sent[i]), std::move(onSuccess), std::move(onError)));
+    }
+    auto waiting = [&] { return std::any_of(outcome->begin(), outcome->end(), [](int o) { return o == 0; }); };
+    while (waiting()) {
+        // The client carries the replies; without it none will come.
         if (!earthWebRequest) {
             StopRoutine(deadline);
             co_return;
         }
-        co_await earthWebRequest->ReceiveDocument(std::move(sent[i]), std::move(onSuccess), std::move(onError));
-        if (first) Log::Info(std::string("get3DList 协程返回, success1 = ") + (*success ? "True" : "False"));
-        if (*success) continue;
-
-        engine::Handle<engine::TextAsset>& handle = *row.handle;
-        handle = engine::Assets::LoadAsync<engine::TextAsset>(row.key);
-        co_await handle;
-        if (auto text = handle.Result()) {
-            if (std::string error = row.decode(text->text); !error.empty())
-                Log::Error(std::string(row.key) + " 配置文本解析失败: " + error);
-        } else {
-            Log::Error(std::string(row.key) + " 配置文本加载失败: " + handle.Error());
-        }
+        co_await engine::NextFrame();
     }
     StopRoutine(deadline);
+    Log::Info(std::string("get3DList 协程返回, success1 = ") + ((*outcome)[0] > 0 ? "True" : "False"));
+
+    for (size_t i = 0; i < kRows; ++i)
+        if ((*outcome)[i] < 0) *rows[i].handle = engine::Assets::LoadAsync<engine::TextAsset>(rows[i].key);
+    auto loading = [&] {
+        for (size_t i = 0; i < kRows; ++i)
+            if ((*outcome)[i] < 0 && !rows[i].handle->IsDone()) return true;
+        return false;
+    };
+    while (loading()) co_await engine::NextFrame();
+    for (size_t i = 0; i < kRows; ++i) {
+        const Row& row = rows[i];
+        if ((*outcome)[i] < 0) {
+            engine::Handle<engine::TextAsset>& handle = *row.handle;
+            if (auto text = handle.Result()) {
+                if (std::string error = row.decode.decode(text->text); !error.empty())
+                    Log::Error(std::string(row.key) + " 配置文本解析失败: " + error);
+            } else {
+                Log::Error(std::string(row.key) + " 配置文本加载失败: " + handle.Error());
+            }
+        }
+        row.decode.commit();
+    }
 }
 
 void MainManager::ReleaseHandle() {

@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/assets/AssetKeys.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Shader.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneManager.h"
 
@@ -35,6 +39,15 @@ constexpr std::string_view kGlobeShaders[] = {
     "Standard",          "Sprites/Default", "Text",          "UI/Default",
     "Unlit/Transparent", "Hidden/Outline",  "Sprites/OnTop",
 };
+
+// What the globe's first frame draws from the catalog. Loaded while the splash is up and the
+// globe scene fetches its documents, the pictures decode (with their mipmap chains) on the
+// decode workers in that time rather than on the main thread in the globe's first frame. The
+// globe scene's own loads of these keys then find the loaded assets: a released asset stays
+// in the catalog's memory until unused assets are unloaded.
+constexpr const char* kFirstFrameTextures[] = {AssetKeys::EarthMainTex, AssetKeys::EarthSecondTex,
+                                               AssetKeys::EarthMaskMap, AssetKeys::EarthNight};
+constexpr const char* kFirstFrameAtlases[] = {AssetKeys::saCountry};
 }  // namespace
 
 void SplashSceneScript::Awake() {
@@ -48,6 +61,28 @@ void SplashSceneScript::OnEnable() {
 
 void SplashSceneScript::Start() {
     StartRoutine(StartRoutineBody());
+    StartRoutine(PrefetchGlobe());
+}
+
+void SplashSceneScript::OnDestroy() {
+    for (auto& h : _textures) h.Release();
+    for (auto& h : _atlases) h.Release();
+}
+
+Routine SplashSceneScript::PrefetchGlobe() {
+    // After the splash's first frame, like the shaders.
+    co_await EndOfFrame();
+    for (const char* key : kFirstFrameTextures) _textures.push_back(Assets::LoadAsync<Texture>(key));
+    for (const char* key : kFirstFrameAtlases) _atlases.push_back(Assets::LoadAsync<SpriteAtlas>(key));
+    // An atlas keeps its picture encoded until it is drawn; these are drawn at once.
+    auto pending = [this] {
+        for (auto& h : _atlases)
+            if (!h.IsDone()) return true;
+        return false;
+    };
+    while (pending()) co_await NextFrame();
+    for (auto& h : _atlases)
+        if (auto atlas = h.Result(); atlas && atlas->texture()) atlas->texture()->DecodeInBackground();
 }
 
 Routine SplashSceneScript::StartRoutineBody() {

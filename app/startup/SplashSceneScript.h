@@ -1,7 +1,15 @@
 #pragma once
 // The splash scene's only job: hand over to the globe scene as soon as the engine is up.
+#include <vector>
+
+#include "engine/assets/Handle.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+
+namespace engine {
+class Texture;
+class SpriteAtlas;
+}  // namespace engine
 
 class SplashSceneScript : public engine::Behaviour {
 public:
@@ -12,12 +20,18 @@ public:
     void OnEnable() override;
     void Start() override;
     void Update() override {}
+    void OnDestroy() override;
     void Click() {}
 
     engine::Routine DelayLoad();
 
 private:
     engine::Routine StartRoutineBody();
+    engine::Routine PrefetchGlobe();
+
+    // The globe's first pictures, loading while the splash is up (see PrefetchGlobe).
+    std::vector<engine::Handle<engine::Texture>> _textures;
+    std::vector<engine::Handle<engine::SpriteAtlas>> _atlases;
 };
 
 // Developer scene: T releases unreferenced assets, P loads the globe scene.

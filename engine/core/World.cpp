@@ -393,6 +393,12 @@ bool World::HasPendingWork() const {
     return _routines.HasFrameWork() || !_destroyObjects.empty() || !_destroyComponents.empty();
 }
 
+bool World::HasPendingStarts() const {
+    for (const Behaviour* b : _behaviours)
+        if (b && !b->_started && !b->_destroyQueued && b->isActiveAndEnabled()) return true;
+    return false;
+}
+
 int World::BehaviourCount() const {
     int n = 0;
     for (auto* b : _behaviours)

@@ -62,6 +62,9 @@ public:
     RoutineScheduler& routines() { return _routines; }
     // True while anything is pending that needs frames (routines, timers, queued work).
     bool HasPendingWork() const;
+    // True while an active behaviour waits for its Start: a scene just loaded starts its work
+    // there, so the frame that runs it is due at once even though no routine is waiting yet.
+    bool HasPendingStarts() const;
     int BehaviourCount() const;
 
     // Lifecycle plumbing, called by SceneObject and Behaviour.

@@ -212,6 +212,12 @@ uint64_t RenderPipeline::Signature() {
     Hasher h;
     h.Add(Screen::width);
     h.Add(Screen::height);
+    if (_sceneCovered) {
+        // Only the overlay shows.
+        h.Add(GlyphAtlas::Shared().generation());
+        h.Add(_overlay.version());
+        return h.h;
+    }
     h.Add(postProcessing);
     for (Camera* c : Camera::allCameras()) {
         if (!c->isActiveAndEnabled()) continue;
@@ -354,8 +360,9 @@ void RenderPipeline::Frame() {
 
     for (Renderer* r : Renderer::All()) r->_visible = false;
     _cameras.clear();
-    for (Camera* c : Camera::allCameras())
-        if (c->isActiveAndEnabled()) _cameras.push_back(c);
+    if (!_sceneCovered)
+        for (Camera* c : Camera::allCameras())
+            if (c->isActiveAndEnabled()) _cameras.push_back(c);
     std::stable_sort(_cameras.begin(), _cameras.end(), CameraOrder);
     for (Camera* c : _cameras) DrawCamera(*c);
     if (_cameras.empty()) {

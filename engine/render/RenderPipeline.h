@@ -87,6 +87,14 @@ public:
     RenderFeature* FindFeature(const std::string& name) const;
     // The post-processing switch: off, volumes are ignored.
     bool postProcessing = true;
+    // Set while an opaque screen of the overlay covers the whole window (a loading screen): the
+    // cameras behind it are not drawn, since nothing of theirs would show, and a change behind
+    // it draws no frame. Only the overlay is drawn, over a cleared screen.
+    void SetSceneCovered(bool covered) {
+        if (covered != _sceneCovered) _forceDraw = true;
+        _sceneCovered = covered;
+    }
+    bool sceneCovered() const { return _sceneCovered; }
 
     // Screen-space content drawn after every camera (the UI canvas).
     OverlayBatch& overlay() { return _overlay; }
@@ -111,6 +119,7 @@ private:
     RenderStats _stats;
     uint64_t _lastSignature = 0;
     bool _forceDraw = true;
+    bool _sceneCovered = false;
     // Per-frame scratch, kept to avoid allocation.
     std::vector<Item> _items;
     std::vector<Item*> _opaque, _transparent;

@@ -335,12 +335,17 @@ std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> 
 std::shared_ptr<Texture> Texture::FromEncodedBytesAsync(std::vector<uint8_t> bytes, const std::string& label) {
     auto t = FromEncodedBytesDeferred(std::move(bytes), label);
     if (!t) return nullptr;
-    auto pending = std::make_shared<PendingDecode>();
-    pending->channels = t->bytesPerPixel();
-    Engine::Current().Service<DecodeWorkers>().Post(
-        [pending, encoded = t->_encoded] { DecodeOnWorker(pending, *encoded); });
-    t->_decode = std::move(pending);
+    t->DecodeInBackground();
     return t;
+}
+
+void Texture::DecodeInBackground() {
+    if (!_decodePending || _decode || !_encoded) return;
+    auto pending = std::make_shared<PendingDecode>();
+    pending->channels = bytesPerPixel();
+    Engine::Current().Service<DecodeWorkers>().Post(
+        [pending, encoded = _encoded] { DecodeOnWorker(pending, *encoded); });
+    _decode = std::move(pending);
 }
 
 void Texture::DecodeNow() const {

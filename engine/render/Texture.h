@@ -66,6 +66,10 @@ public:
     static std::shared_ptr<Texture> FromEncodedBytesAsync(std::vector<uint8_t> bytes, const std::string& label = {});
     // The same for a picture file.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
+    // A deferred picture that is about to be drawn: its decode (with the mipmap chain) starts
+    // on the decode workers now, so that the upload finds it done instead of decoding on the
+    // main thread. Nothing for a picture that is decoded or already decoding.
+    void DecodeInBackground();
     static std::shared_ptr<Texture> FromImage(Image image, std::string name = {});
     // A path relative to the packaged data folder (or absolute), decoded once and shared
     // while anything holds it. Null with an error line when it cannot be read.

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/AppComponents.h"
+#include "app/assets/AssetKeys.h"
+#include "app/assets/CanvasDownload.h"
 #include "app/globe/CamOp.h"
 #include "app/globe/EarthPoints.h"
 #include "app/globe/MarkerDeclutter.h"
@@ -146,14 +148,29 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
         // The device counts per frame: a frame's count is read after it, and the frame the
         // globe scene is loaded at the end of is still the splash's.
         int behindSplash = 0, inGlobe = 0;
+        // Frames drawn with a camera while the opaque download screen was up, and after it.
+        int camerasUnderCover = 0, framesUnderCover = 0, camerasAfter = 0;
         auto step = [&] {
             const bool before = globe;
+            const bool covered =
+                CanvasDownload::Instance && CanvasDownload::Instance->gameObject()->activeInHierarchy();
             tw.Step();
             (before ? inGlobe : behindSplash) += pipeline->device().stats.programBuilds;
+            if (!before || !pipeline->lastFrameDrawn()) return;
+            if (covered) {
+                ++framesUnderCover;
+                camerasUnderCover += pipeline->stats().cameras;
+            } else {
+                camerasAfter += pipeline->stats().cameras;
+            }
         };
         for (int i = 0; i < 30 && !globe; ++i) step();
         ASSERT_TRUE(globe);
         EXPECT_GT(behindSplash, 0);
+        // The globe's first pictures were loaded behind the splash: the globe scene's own loads
+        // of them find them in memory.
+        for (const char* key : {AssetKeys::EarthMainTex, AssetKeys::EarthNight, AssetKeys::saCountry})
+            EXPECT_TRUE(Assets::IsLoaded(key)) << key;
         MainManager* mm = MainManager::Instance;
         ASSERT_NE(mm, nullptr);
         for (int i = 0; i < 3000 && !mm->loadDone && !mm->loadFailed; ++i) {
@@ -164,6 +181,9 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
         for (int i = 0; i < 10; ++i) step();
         ASSERT_NE(mm->FindCountry("zhongguo"), nullptr);
         EXPECT_EQ(inGlobe, 0) << "a program the splash's list misses was built in the globe's frames";
+        EXPECT_GT(framesUnderCover, 0) << "the download screen itself is drawn";
+        EXPECT_EQ(camerasUnderCover, 0) << "the globe behind the opaque download screen was drawn";
+        EXPECT_GT(camerasAfter, 0) << "the globe shows once the screen is gone";
         tw.world().DestroyAllRoots();
     }
     HostBridge::Install(nullptr);

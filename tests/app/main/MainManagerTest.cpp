@@ -272,6 +272,9 @@ TEST_F(MainManagerTest, WithNoServiceEveryDocumentComesFromItsConfigurationText)
     MainManager* mm = RunConfiguration(tw);
     ASSERT_NE(mm, nullptr);
     for (int row = 0; row < 5; ++row) ExpectPackaged(*mm, row);
+    // The five refusals are taken together and the five texts load side by side: the start
+    // waits a few frames once, not a few frames for each document in turn.
+    EXPECT_LE(configFrames, 8);
     const LogCapture& log = tw.log();
     EXPECT_LT(log.IndexOf("InitConfig 开始"), log.IndexOf("开始请求 get3DList"));
     EXPECT_TRUE(log.ContainsError("get3DList 网络失败: "));

@@ -65,15 +65,20 @@ TEST_F(LifecycleTest, InactiveAndDisabledObjectsWaitForActivation) {
     child->AddComponent<Recorder>("child");
     auto* off = tw.world().CreateObject("d")->AddComponent<Recorder>();
     EXPECT_EQ(Take(), (V{"r.Awake", "r.OnEnable"}));
+    EXPECT_TRUE(tw.world().HasPendingStarts()) << "an enabled behaviour waits for its Start";
     off->SetEnabled(false);
     EXPECT_EQ(Take(), (V{"r.OnDisable"}));
+    EXPECT_FALSE(tw.world().HasPendingStarts()) << "nothing waiting that the next frame would start";
     tw.Step(2);
     EXPECT_TRUE(Take().empty()) << "no Start for an inactive object or a disabled behaviour";
 
     parent->SetActive(true);
     EXPECT_EQ(Take(), (V{"child.Awake", "child.OnEnable"}));
+    // A loop that sleeps while nothing is due must not sleep now: the next frame starts the child.
+    EXPECT_TRUE(tw.world().HasPendingStarts());
     tw.Step();
     EXPECT_EQ(Take(), (V{"child.Start", "child.Update", "child.LateUpdate"}));
+    EXPECT_FALSE(tw.world().HasPendingStarts());
     EXPECT_FALSE(child->activeSelf() == false);
     parent->SetActive(false);
     EXPECT_TRUE(child->activeSelf());

@@ -58,9 +58,21 @@ TEST(Texture, DeferredDecodeKnowsItsSizeAtOnceAndItsPixelsWhenFirstRead) {
     EXPECT_EQ(t->height(), 2);
     EXPECT_EQ(t->GetPixel(3, 1), Color32(255, 255, 0));
     EXPECT_EQ(t->GetPixel(0, 0), Color32(0, 255, 0));
+    EXPECT_TRUE(t->mipLevels().empty()) << "read on the spot, the picture comes without its chain";
     t->DropPixelsAfterUpload();
     EXPECT_TRUE(t->ReloadPixels()) << "the kept bytes rebuild the picture for a new context";
     EXPECT_EQ(t->GetPixel(3, 1), Color32(255, 255, 0));
+
+    // Asked to decode in the background before it is drawn, a deferred picture comes from the
+    // workers with its mipmap chain, so its upload neither decodes nor builds levels itself.
+    auto soon = Texture::FromEncodedBytesDeferred(png, "soon");
+    ASSERT_TRUE(soon);
+    soon->DecodeInBackground();
+    soon->DecodeInBackground();  // once is what it takes; again changes nothing
+    ASSERT_EQ(soon->mipLevels().size(), 2u) << "2x1, then 1x1";
+    EXPECT_EQ(soon->GetPixel(3, 1), Color32(255, 255, 0));
+    soon->DecodeInBackground();  // decoded already: nothing to start
+    EXPECT_EQ(soon->GetPixel(0, 0), Color32(0, 255, 0));
 
     LogCapture log;
     EXPECT_EQ(Texture::FromEncodedBytesDeferred({1, 2, 3, 4, 5}, "junk-deferred.png"), nullptr)
