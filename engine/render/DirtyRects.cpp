@@ -22,7 +22,7 @@ float Area(const Rect& r) {
 
 bool ScreenRectOf(const Bounds& box, const Matrix4x4& viewProj, const Rect& viewport, float pad, Rect& out) {
     const Vector3 lo = box.min(), hi = box.max();
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     int behind = 0;
     for (int i = 0; i < 8; ++i) {
         Vector4 c = viewProj * Vector4((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 1);
