@@ -532,6 +532,9 @@ public:
         if (!_retainedOn) return false;
         _retainedOn = false;
         SetClip(nullptr);
+        // An error left by an earlier draw is not the copy's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _retainedFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, _retainedW, _retainedH, 0, 0, _retainedW, _retainedH, GL_COLOR_BUFFER_BIT, GL_NEAREST);

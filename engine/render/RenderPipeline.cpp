@@ -397,6 +397,13 @@ void RenderPipeline::Frame() {
     }
     // A frame drawn straight to the window leaves the retained buffer behind.
     _retainedValid = retained && _device->EndRetained();
+    if (retained && !_retainedValid) {
+        // The copy to the window failed: draw this frame on the window itself.
+        _dirty.clear();
+        _stats.partial = false;
+        _stats.redrawnPixels = 0;
+        DrawScreen(nullptr);
+    }
     _forceDraw = false;
     _lastSignature = sig;
     KeepShown();

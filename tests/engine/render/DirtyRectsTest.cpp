@@ -82,9 +82,7 @@ TEST(DirtyRects, TheNarrowedViewKeepsInsideClipSpaceExactlyWhatShowsInTheRectang
     const Rect viewport(0, 0, 200, 100);
     const Matrix4x4 narrow = NarrowToRect(Rect(50, 25, 50, 25), viewport);
     // Window pixel -> clip space of the whole viewport -> narrowed.
-    auto clipOf = [&](float px, float py) {
-        return narrow * Vector4(px / 100 - 1, py / 50 - 1, 0, 1);
-    };
+    auto clipOf = [&](float px, float py) { return narrow * Vector4(px / 100 - 1, py / 50 - 1, 0, 1); };
     Vector4 lo = clipOf(50, 25), hi = clipOf(100, 50), mid = clipOf(75, 37.5f), out = clipOf(120, 37.5f);
     EXPECT_NEAR(lo.x, -1, 1e-5f);
     EXPECT_NEAR(lo.y, -1, 1e-5f);
