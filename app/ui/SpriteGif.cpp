@@ -33,21 +33,26 @@ void SpriteGif::Play(const std::shared_ptr<engine::SpriteAtlas>& sa, int32_t s) 
 }
 
 engine::Routine SpriteGif::Animate() {
-    // The index of the last shared instant passed; the first change waits for the second
-    // one, so a marker shows its first frame at least a whole frame time after it starts.
+    // `tick`: the last clock tick passed; `due`: the marker's own frame boundary it waits for.
+    // Both are whole counts, so markers that wait for the same tick wake on the same frame.
+    constexpr double rate = StepsPerSecond;
     double period = double(SpeedThreshold) / double(speed);
     if (!(period > 0) || !std::isfinite(period)) co_return;
-    long long k = (long long)std::floor(engine::Time::time / period) + 1;
+    long long tick = (long long)std::floor(engine::Time::time * rate + 1e-9);
+    long long due = (long long)std::floor(engine::Time::time / period + 1e-9) + 1;
     for (;;) {
         period = double(SpeedThreshold) / double(speed);
         if (!(period > 0) || !std::isfinite(period)) co_return;
-        const double wait = double(k + 1) * period - engine::Time::time;
+        // The first tick at or after the boundary, and never the tick already passed.
+        tick = std::max(tick + 1, (long long)std::ceil(double(due) * period * rate - 1e-9));
+        const double wait = double(tick) / rate - engine::Time::time;
         if (wait > 0)
             co_await engine::Wait(float(wait));
         else
             co_await engine::NextFrame();
-        // One frame shown per change even when a long frame passed several instants.
-        k = std::max(k + 1, (long long)std::floor(engine::Time::time / period + 1e-9));
+        // A long frame that passed several ticks shows one change, on the latest of them.
+        tick = std::max(tick, (long long)std::floor(engine::Time::time * rate + 1e-9));
+        due = (long long)std::floor(double(tick) / rate / period + 1e-9) + 1;
         if (!sprites.empty()) ShowNextFrame();
     }
 }

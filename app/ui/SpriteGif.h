@@ -1,13 +1,16 @@
 #pragma once
 // Flip-book animation of a globe marker: the sprites "1", "2", ... of a frame atlas shown in
-// turn on the marker's sprite renderer, one every SpeedThreshold / speed seconds. The first
-// frame shown also gives the marker a thin box collider of the frame's size, so an animated
-// marker can be tapped like a still one.
+// turn on the marker's sprite renderer, one every SpeedThreshold / speed seconds at most (see
+// the step clock below). The first frame shown also gives the marker a thin box collider of
+// the frame's size, so an animated marker can be tapped like a still one.
 //
-// Frames change on the instants of one shared clock (whole multiples of the frame time since
-// the scene's start), not counted from each marker's own start: every marker of a speed changes
-// in the same frame, so a still globe redraws a few times a second instead of at every frame,
-// and the wait between changes is a timed routine the idle loop can sleep through.
+// Frames change only on the ticks of one step clock shared by every animated marker
+// (StepsPerSecond ticks a second, counted from the scene's clock, not from each marker's own
+// start): a marker whose own pace is slower than the clock changes on the first tick after its
+// frame time has run out; a faster one changes on every tick. So all markers change in the same
+// frames, a still globe redraws at most StepsPerSecond times a second whatever the speeds, and
+// nothing on it flickers faster than a child's eye is comfortable with. The wait between
+// changes is a timed routine the idle loop can sleep through.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +35,9 @@ public:
     float SpeedThreshold = 1;
     float _time = 0;
     bool addCollider = false;
+
+    // The shared step clock's rate: at most this many picture changes a second per marker.
+    static constexpr int StepsPerSecond = 3;
 
     void Awake() override;
     void OnEnable() override;

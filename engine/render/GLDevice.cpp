@@ -109,6 +109,7 @@ public:
         glDeleteBuffers(1, &_dynIbo);
         DeleteSceneTarget();
         _screenMs.Release();
+        DeleteRetained();
     }
 
     bool isGL() const override { return true; }
@@ -167,7 +168,8 @@ public:
             if (ScreenTargetReady(w, h))
                 _screenMs.Bind();
             else
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                // While a frame is kept in the retained screen, the window's drawing goes there.
+                glBindFramebuffer(GL_FRAMEBUFFER, _retainedOn && _retainedFbo ? _retainedFbo : 0);
             _targetW = w;
             _targetH = h;
             return;
@@ -211,19 +213,28 @@ public:
 
     void SetScissor(const Rect* r) override {
         if (!r) {
-            glDisable(GL_SCISSOR_TEST);
+            RestoreScissor();
             return;
         }
-        glEnable(GL_SCISSOR_TEST);
         int x0 = int(std::floor(r->xMin())), y0 = int(std::floor(r->yMin()));
         int x1 = int(std::ceil(r->xMax())), y1 = int(std::ceil(r->yMax()));
-        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        ScissorTo(x0, y0, x1, y1);
+    }
+
+    void SetClip(const Rect* r) override {
+        _clipOn = r != nullptr;
+        if (r) {
+            _clip[0] = int(std::floor(r->xMin()));
+            _clip[1] = int(std::floor(r->yMin()));
+            _clip[2] = int(std::ceil(r->xMax()));
+            _clip[3] = int(std::ceil(r->yMax()));
+        }
+        RestoreScissor();
     }
 
     void Clear(bool color, bool depth, Color c) override {
         if (!color && !depth) return;
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(_vp[0], _vp[1], _vp[2], _vp[3]);
+        ScissorTo(_vp[0], _vp[1], _vp[0] + _vp[2], _vp[1] + _vp[3]);
         GLbitfield bits = 0;
         if (color) {
             glClearColor(c.r, c.g, c.b, c.a);
@@ -236,7 +247,7 @@ public:
             bits |= GL_DEPTH_BUFFER_BIT;
         }
         glClear(bits);
-        glDisable(GL_SCISSOR_TEST);
+        RestoreScissor();
     }
 
     void SetFrameUniforms(const FrameUniforms& u) override {
@@ -526,6 +537,69 @@ public:
 
     void Finish() override { glFinish(); }
 
+    // ---- the retained screen ----
+
+    bool BeginRetained(int w, int h) override {
+        if (w <= 0 || h <= 0) return false;
+        // A multisampled screen keeps its pixels from frame to frame: it is the retained screen,
+        // and its resolve when the frame is shown is the copy to the window.
+        if (ScreenTargetReady(w, h)) {
+            _retainedOn = _retainedInScreenMs = true;
+            return true;
+        }
+        if (_retainedBroken) return false;
+        if (w != _retainedW || h != _retainedH || !_retainedFbo) {
+            DeleteRetained();
+            _retainedW = w;
+            _retainedH = h;
+            glGenRenderbuffers(2, _retainedRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, _retainedRb[0]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, _retainedRb[1]);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glGenFramebuffers(1, &_retainedFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, _retainedFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _retainedRb[0]);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _retainedRb[1]);
+            const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (!ok) {
+                Log::Error("render: the retained screen is not supported here; every change redraws the whole frame");
+                _retainedBroken = true;
+                DeleteRetained();
+                return false;
+            }
+        }
+        _retainedOn = true;
+        return true;
+    }
+
+    bool EndRetained() override {
+        if (!_retainedOn) return false;
+        _retainedOn = false;
+        SetClip(nullptr);
+        if (_retainedInScreenMs) {
+            _retainedInScreenMs = false;
+            return true;
+        }
+        // An error left by an earlier draw is not the copy's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _retainedFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, _retainedW, _retainedH, 0, 0, _retainedW, _retainedH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (glGetError() != GL_NO_ERROR) {
+            // A window whose pixels cannot take a copy (a multisampled one, for one).
+            Log::Error(
+                "render: the retained screen cannot be copied to the window; every change redraws the whole frame");
+            _retainedBroken = true;
+            DeleteRetained();
+            return false;
+        }
+        return true;
+    }
+
     bool ReadPixels(RenderTexture* src, int x, int y, int w, int h, Image& out) override {
         if (w <= 0 || h <= 0) return false;
         // Samples cannot be read: what is read is the picture they resolve to.
@@ -568,6 +642,8 @@ private:
         if (_screenMs.ready() && _screenMs.width() == w && _screenMs.height() == h) return true;
         if (!_surfaceFormat) _surfaceFormat = FramebufferColorFormat(0);
         const bool fresh = !_screenMs.ready();
+        // The screen target is also the retained screen: its depth outlives the resolve.
+        _screenMs.keepDepth = true;
         if (!_screenMs.Ensure(w, h, _screenSamples, _surfaceFormat)) {
             Log::Error("multisampling: no " + std::to_string(_screenSamples) + "x target of " + std::to_string(w) +
                        "x" + std::to_string(h) + " here; drawing without it");
@@ -591,6 +667,37 @@ private:
         _screenMs.Release();
         _screenMsFailed = true;
         _screenSamples = 1;
+    }
+
+    // Scissors to the rectangle within the clip, if any.
+    void ScissorTo(int x0, int y0, int x1, int y1) {
+        if (_clipOn) {
+            x0 = std::max(x0, _clip[0]);
+            y0 = std::max(y0, _clip[1]);
+            x1 = std::min(x1, _clip[2]);
+            y1 = std::min(y1, _clip[3]);
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    }
+
+    // Back to drawing everywhere, or everywhere inside the clip.
+    void RestoreScissor() {
+        if (_clipOn) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(_clip[0], _clip[1], std::max(0, _clip[2] - _clip[0]), std::max(0, _clip[3] - _clip[1]));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+    }
+
+    void DeleteRetained() {
+        if (_retainedFbo) glDeleteFramebuffers(1, &_retainedFbo);
+        if (_retainedRb[0]) glDeleteRenderbuffers(2, _retainedRb);
+        _retainedFbo = 0;
+        _retainedRb[0] = _retainedRb[1] = 0;
+        _retainedW = _retainedH = 0;
+        _retainedOn = false;
     }
 
     void DeleteSceneTarget() {
@@ -1107,6 +1214,12 @@ private:
     GLint _maxSamples = 0;
     std::unordered_set<int> _msTextureLogged;
     int _sceneW = 0, _sceneH = 0;
+    // The retained screen: the window's last frame kept for partial redraws.
+    GLuint _retainedFbo = 0, _retainedRb[2] = {0, 0};
+    int _retainedW = 0, _retainedH = 0;
+    bool _retainedOn = false, _retainedBroken = false, _retainedInScreenMs = false;
+    bool _clipOn = false;
+    int _clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 in the bound target's pixels
     std::shared_ptr<Material> _outline, _ssao, _post, _blit;
     std::shared_ptr<Mesh> _skyMesh;
     GLuint _outlineVao = 0, _outlineVbo = 0;

@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -63,20 +64,29 @@ MaterialProperty& Material::Slot(std::string_view n, MaterialPropertyType type) 
     return _props.back();
 }
 
+bool Material::Holds(std::string_view n, MaterialPropertyType type, Vector4 v) const {
+    const MaterialProperty* p = Find(n);
+    return p && p->type == type && !p->texture && std::memcmp(&p->value, &v, sizeof v) == 0;
+}
+
+// Setting the value a property already holds changes nothing that shows, so it keeps the
+// version: behaviours that write a property every frame (the sky's turn while the globe
+// stands still) leave a still frame still.
 void Material::SetFloat(std::string_view n, float v) {
-    auto& p = Slot(n, MaterialPropertyType::Float);
-    p.value = Vector4(v, 0, 0, 0);
-    p.texture.reset();
+    SetValue(n, MaterialPropertyType::Float, Vector4(v, 0, 0, 0));
 }
 
 void Material::SetColor(std::string_view n, Color c) {
-    auto& p = Slot(n, MaterialPropertyType::Color);
-    p.value = Vector4(c.r, c.g, c.b, c.a);
-    p.texture.reset();
+    SetValue(n, MaterialPropertyType::Color, Vector4(c.r, c.g, c.b, c.a));
 }
 
 void Material::SetVector(std::string_view n, Vector4 v) {
-    auto& p = Slot(n, MaterialPropertyType::Vector);
+    SetValue(n, MaterialPropertyType::Vector, v);
+}
+
+void Material::SetValue(std::string_view n, MaterialPropertyType type, Vector4 v) {
+    if (Holds(n, type, v)) return;
+    auto& p = Slot(n, type);
     p.value = v;
     p.texture.reset();
 }
@@ -89,6 +99,7 @@ void Material::SetTexture(std::string_view n, std::shared_ptr<Texture> t) {
         }
         return;
     }
+    if (auto* held = Find(n); held && held->type == MaterialPropertyType::Texture && held->texture == t) return;
     auto& p = Slot(n, MaterialPropertyType::Texture);
     p.texture = std::move(t);
 }

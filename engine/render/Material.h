@@ -82,6 +82,8 @@ private:
     MaterialProperty* Find(std::string_view name);
     const MaterialProperty* Find(std::string_view name) const;
     MaterialProperty& Slot(std::string_view name, MaterialPropertyType type);
+    bool Holds(std::string_view name, MaterialPropertyType type, Vector4 value) const;
+    void SetValue(std::string_view name, MaterialPropertyType type, Vector4 value);
 
     std::shared_ptr<Shader> _shader;
     std::vector<MaterialProperty> _props;

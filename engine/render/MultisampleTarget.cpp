@@ -75,7 +75,7 @@ void MultisampleTarget::Bind() {
     dirty = true;
 }
 
-bool MultisampleTarget::Blit(uint32_t from, uint32_t to, int w, int h) {
+bool MultisampleTarget::Blit(uint32_t from, uint32_t to, int w, int h, bool keepDepth) {
     while (glGetError() != GL_NO_ERROR) {
     }
     GLint previous = 0;
@@ -88,9 +88,11 @@ bool MultisampleTarget::Blit(uint32_t from, uint32_t to, int w, int h) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     const bool ok = glGetError() == GL_NO_ERROR;
-    // Only colour is kept: the samples' depth has no reader after this.
-    const GLenum depth = GL_DEPTH_STENCIL_ATTACHMENT;
-    glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &depth);
+    // Only colour is kept, unless the next frame draws against this one's depth.
+    if (!keepDepth) {
+        const GLenum depth = GL_DEPTH_STENCIL_ATTACHMENT;
+        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &depth);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     return ok;
 }
@@ -98,7 +100,7 @@ bool MultisampleTarget::Blit(uint32_t from, uint32_t to, int w, int h) {
 bool MultisampleTarget::ResolveInto(uint32_t destination) {
     if (!_fbo) return false;
     dirty = false;
-    return Blit(_fbo, destination, _width, _height);
+    return Blit(_fbo, destination, _width, _height, keepDepth);
 }
 
 void MultisampleTarget::Release() {

@@ -37,6 +37,9 @@ public:
     int height() const { return _height; }
     // Drawn into since the last resolve.
     bool dirty = false;
+    // Keep the samples' depth after a resolve: a target that holds the last frame for partial
+    // redraws draws its next rectangles against it.
+    bool keepDepth = false;
 
     uint32_t framebuffer() const { return _fbo; }
     uint32_t colorBuffer() const { return _color; }
@@ -46,7 +49,7 @@ public:
 
     // Resolves `width` x `height` of multisampled framebuffer `from` into `to`; false when
     // the driver refuses (formats or sizes that differ). The bound framebuffer stays bound.
-    static bool Blit(uint32_t from, uint32_t to, int width, int height);
+    static bool Blit(uint32_t from, uint32_t to, int width, int height, bool keepDepth = false);
 
 private:
     uint32_t _fbo = 0, _color = 0, _depth = 0;

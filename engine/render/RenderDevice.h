@@ -87,6 +87,9 @@ public:
     virtual void SetViewport(int x, int y, int w, int h) = 0;
     // Draws only inside the rectangle (pixels of the bound target); null draws everywhere.
     virtual void SetScissor(const Rect* pixels) = 0;
+    // Keeps every later draw, clear and scissor inside the rectangle (pixels) until cleared with
+    // null: a partial redraw repaints only its dirty rectangle, whatever the passes ask for.
+    virtual void SetClip(const Rect* pixels) {}
     virtual void Clear(bool color, bool depth, Color c) = 0;
     virtual void SetFrameUniforms(const FrameUniforms& u) = 0;
 
@@ -105,6 +108,13 @@ public:
     // Copies the scene target into the bound target's viewport, graded when `post` is set.
     virtual void EndSceneTarget(RenderTexture* target, int targetWidth, int targetHeight, int vx, int vy, int vw,
                                 int vh, const PostParams* post) = 0;
+
+    // The retained screen: between BeginRetained and EndRetained, drawing to the window goes to
+    // a colour and depth buffer of `width` x `height` that keeps its pixels from one frame to
+    // the next, so that a later frame can redraw only what changed. EndRetained copies it to the
+    // window. False from either: not available here (then draw the whole frame to the window).
+    virtual bool BeginRetained(int width, int height) { return false; }
+    virtual bool EndRetained() { return false; }
 
     // Waits until the GPU has finished every command given so far (measurements).
     virtual void Finish() {}

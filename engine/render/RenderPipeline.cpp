@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DirtyRects.h"
 #include "engine/render/Font.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/GraphicsContext.h"
@@ -127,6 +128,21 @@ bool ShowsNothing(const Material& m) {
         if (auto t = m.GetTexture(d.name); t && t != Texture::Clear()) return false;
     }
     return anyPicture;
+}
+
+// A partial frame redraws at most this many rectangles; past this share of the window it
+// redraws the whole frame instead.
+constexpr size_t kMaxDirtyRects = 8;
+constexpr float kMaxDirtyShare = 0.5f;
+// Pixels added around a sprite's rectangle: filtering and rounding reach a little past it.
+constexpr float kDirtyPad = 2;
+constexpr float kCullMargin = 16;
+
+Rect ViewportOf(const Camera& cam) {
+    const float W = float(Screen::width), H = float(Screen::height);
+    const int vx = int(cam.rect.x * W), vy = int(cam.rect.y * H);
+    const int vw = std::max(1, int(cam.rect.width * W)), vh = std::max(1, int(cam.rect.height * H));
+    return Rect(float(vx), float(vy), float(vw), float(vh));
 }
 
 Material* SkyboxOf(Camera& cam) {
@@ -270,6 +286,7 @@ uint64_t RenderPipeline::Signature() {
     h.Add(_overlay.version());
     PrepareWorlds();
     const auto& all = Renderer::All();
+    _pictures.assign(all.size(), 0);
     for (size_t i = 0; i < all.size(); ++i) {
         Renderer* r = all[i];
         h.Add(r);
@@ -286,14 +303,17 @@ uint64_t RenderPipeline::Signature() {
             }
             case RendererKind::Sprite: {
                 auto* sr = static_cast<SpriteRenderer*>(r);
-                h.Add(sr->sprite.get());
+                // The picture is kept apart: a change of it alone can redraw just its rectangle.
+                Hasher p;
+                p.Add(sr->sprite.get());
                 if (sr->sprite) {
-                    h.Add(sr->sprite->rect);
-                    h.Add(sr->sprite->pivot);
-                    h.Add(sr->sprite->pixelsPerUnit);
-                    h.Add(sr->sprite->texture.get());
-                    if (sr->sprite->texture) h.Add(sr->sprite->texture->version());
+                    p.Add(sr->sprite->rect);
+                    p.Add(sr->sprite->pivot);
+                    p.Add(sr->sprite->pixelsPerUnit);
+                    p.Add(sr->sprite->texture.get());
+                    if (sr->sprite->texture) p.Add(sr->sprite->texture->version());
                 }
+                _pictures[i] = p.h;
                 h.Add(sr->color);
                 h.Add(sr->flipX);
                 h.Add(sr->flipY);
@@ -349,14 +369,15 @@ void RenderPipeline::Frame() {
     for (size_t i = 0; i < _frameStartHooks.size(); ++i)
         if (_frameStartHooks[i].second) _frameStartHooks[i].second();
     uint64_t sig = Signature();
-    if (!_forceDraw && sig == _lastSignature) {
+    // Only pictures changed: the rest of the frame is as last drawn.
+    const bool onlyPictures = !_forceDraw && sig == _lastSignature;
+    if (onlyPictures && _pictures == _shownPictures) {
         _stats.drawn = false;
         return;
     }
-    _forceDraw = false;
-    _lastSignature = sig;
     _stats = RenderStats();
     _device->stats.Reset();
+    _dirty.clear();
 
     for (Renderer* r : Renderer::All()) r->_visible = false;
     _cameras.clear();
@@ -364,7 +385,46 @@ void RenderPipeline::Frame() {
         for (Camera* c : Camera::allCameras())
             if (c->isActiveAndEnabled()) _cameras.push_back(c);
     std::stable_sort(_cameras.begin(), _cameras.end(), CameraOrder);
-    for (Camera* c : _cameras) DrawCamera(*c);
+
+    const bool retainable = onlyPictures && partialRedraw && PartialAllowed();
+    if (retainable) {
+        FindDirty();
+        if (_dirty.empty()) {
+            // The pictures that changed are all out of sight.
+            KeepShown();
+            return;
+        }
+    }
+    const bool retained = retainable && _device->BeginRetained(Screen::width, Screen::height);
+    const float window = float(Screen::width) * float(Screen::height);
+    if (retained && _retainedValid && TotalArea(_dirty) <= kMaxDirtyShare * window) {
+        for (const Rect& r : _dirty) DrawScreen(&r);
+        _stats.partial = true;
+        _stats.redrawnPixels = TotalArea(_dirty);
+    } else {
+        _dirty.clear();
+        DrawScreen(nullptr);
+    }
+    // A frame drawn straight to the window leaves the retained buffer behind.
+    _retainedValid = retained && _device->EndRetained();
+    if (retained && !_retainedValid) {
+        // The copy to the window failed: draw this frame on the window itself.
+        _dirty.clear();
+        _stats.partial = false;
+        _stats.redrawnPixels = 0;
+        DrawScreen(nullptr);
+    }
+    _forceDraw = false;
+    _lastSignature = sig;
+    KeepShown();
+    _stats.drawCalls = _device->stats.drawCalls;
+    _stats.triangles = _device->stats.triangles;
+    _stats.drawn = true;
+}
+
+void RenderPipeline::DrawScreen(const Rect* clip) {
+    _device->SetClip(clip);
+    for (Camera* c : _cameras) DrawCamera(*c, clip);
     if (_cameras.empty()) {
         // Nothing looks at the scene: show black rather than whatever the surface held.
         _device->BindTarget(nullptr, Screen::width, Screen::height);
@@ -372,9 +432,50 @@ void RenderPipeline::Frame() {
         _device->Clear(true, true, Color::black());
     }
     DrawOverlay();
-    _stats.drawCalls = _device->stats.drawCalls;
-    _stats.triangles = _device->stats.triangles;
-    _stats.drawn = true;
+    _device->SetClip(nullptr);
+}
+
+bool RenderPipeline::PartialAllowed() const {
+    for (Camera* c : _cameras)
+        if (c->targetTexture) return false;
+    for (auto& f : _features)
+        if (f && f->isActive() && f->NeedsDepthTexture()) return false;
+    if (PostProcessVolume* v = postProcessing ? PostProcessVolume::Active() : nullptr; v && !v->IsNeutral())
+        return false;
+    return true;
+}
+
+void RenderPipeline::FindDirty() {
+    const auto& all = Renderer::All();
+    for (size_t i = 0; i < all.size() && i < _shownPictures.size(); ++i) {
+        if (_pictures[i] == _shownPictures[i] || all[i]->kind() != RendererKind::Sprite) continue;
+        auto* sr = static_cast<SpriteRenderer*>(all[i]);
+        const bool visible = sr->sprite && sr->sprite->texture && sr->color.a > 0;
+        const Bounds now = visible ? WorldBounds(sr->sprite->localBounds(), _worlds[i]) : Bounds();
+        for (Camera* c : _cameras) {
+            if (!((c->cullingMask >> (sr->gameObject()->layer & 31)) & 1)) continue;
+            const Matrix4x4 vp = c->projectionMatrix() * c->worldToCameraMatrix();
+            const Rect viewport = ViewportOf(*c);
+            Rect r;
+            if (_shownVisible[i] && ScreenRectOf(_shownBounds[i], vp, viewport, kDirtyPad, r)) _dirty.push_back(r);
+            if (visible && ScreenRectOf(now, vp, viewport, kDirtyPad, r)) _dirty.push_back(r);
+        }
+    }
+    MergeRects(_dirty, kMaxDirtyRects);
+}
+
+void RenderPipeline::KeepShown() {
+    const auto& all = Renderer::All();
+    _shownPictures = _pictures;
+    _shownBounds.resize(all.size());
+    _shownVisible.assign(all.size(), 0);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->kind() != RendererKind::Sprite) continue;
+        auto* sr = static_cast<SpriteRenderer*>(all[i]);
+        if (!sr->sprite || !sr->sprite->texture || sr->color.a <= 0) continue;
+        _shownVisible[i] = 1;
+        _shownBounds[i] = WorldBounds(sr->sprite->localBounds(), _worlds[i]);
+    }
 }
 
 void RenderPipeline::Present(GraphicsContext& context) {
@@ -389,13 +490,21 @@ void RenderPipeline::RenderCamera(Camera& camera) {
     PrepareWorlds();
     DrawCamera(camera);
     _forceDraw = true;  // the screen no longer holds the last full frame
+    _retainedValid = false;
 }
 
-void RenderPipeline::Collect(Camera& cam) {
+void RenderPipeline::Collect(Camera& cam, const Rect* clip) {
     _items.clear();
     _opaque.clear();
     _transparent.clear();
-    const Matrix4x4 vp = cam.projectionMatrix() * cam.worldToCameraMatrix();
+    Matrix4x4 vp = cam.projectionMatrix() * cam.worldToCameraMatrix();
+    // A redraw of one rectangle needs only what shows inside it. Culled against a wider one:
+    // lines and glyphs reach a little past the bounds they report.
+    if (clip) {
+        const Rect wide(clip->x - kCullMargin, clip->y - kCullMargin, clip->width + 2 * kCullMargin,
+                        clip->height + 2 * kCullMargin);
+        vp = NarrowToRect(wide, ViewportOf(cam)) * vp;
+    }
     const Frustum frustum(vp);
     const RenderTexture* target = cam.targetTexture.get();
     const float viewW = std::max(1.0f, cam.rect.width * float(target ? target->width() : Screen::width));
@@ -587,15 +696,18 @@ void RenderPipeline::BuildDynamic(Camera& cam) {
     }
 }
 
-void RenderPipeline::DrawCamera(Camera& cam) {
-    ++_stats.cameras;
+void RenderPipeline::DrawCamera(Camera& cam, const Rect* clip) {
     RenderTexture* target = cam.targetTexture.get();
     const int W = target ? target->width() : Screen::width;
     const int H = target ? target->height() : Screen::height;
     const int vx = int(cam.rect.x * float(W)), vy = int(cam.rect.y * float(H));
     const int vw = std::max(1, int(cam.rect.width * float(W))), vh = std::max(1, int(cam.rect.height * float(H)));
+    if (clip && (clip->xMax() <= float(vx) || clip->xMin() >= float(vx + vw) || clip->yMax() <= float(vy) ||
+                 clip->yMin() >= float(vy + vh)))
+        return;  // the rectangle is outside this camera's part of the window
+    ++_stats.cameras;
 
-    Collect(cam);
+    Collect(cam, clip);
     BuildDynamic(cam);
 
     bool needDepth = false;

@@ -12,6 +12,14 @@
 // lastFrameDrawn() tells the player whether there is anything to present. Invalidate() forces
 // the next frame.
 //
+// Partial redraw: when the only change since the last drawn frame is the picture some sprites
+// show (an animated marker's next frame), and the device can keep the window's last frame in a
+// retained buffer, only the window rectangles those sprites covered before and cover now are
+// redrawn (each with what lies under and over it, culled to the rectangle and scissored to it),
+// and the retained buffer is copied to the window. Anything else that changes, a camera that
+// fills a texture, a pass that reads the scene back (ambient occlusion, post-processing) or a
+// change that covers about half the window draws the whole frame.
+//
 // GPU resources: the pipeline owns its device; textures, meshes and shaders keep their GPU
 // copies in slots the device fills on first draw and frees a frame after the CPU object dies.
 // Before the device ends, the pipeline has the engine's caches (GpuCaches) let go of what they
@@ -44,6 +52,8 @@ struct RenderStats {
     int triangles = 0;
     int textsTooSmall = 0;  // world-space texts left out: too small on screen to read
     bool drawn = false;
+    bool partial = false;     // only the dirty rectangles were redrawn
+    float redrawnPixels = 0;  // of a partial frame: the area of its rectangles
 };
 
 class RenderPipeline {
@@ -95,6 +105,10 @@ public:
         _sceneCovered = covered;
     }
     bool sceneCovered() const { return _sceneCovered; }
+    // Off: every change redraws the whole frame.
+    bool partialRedraw = true;
+    // The window rectangles (pixels) the last partial frame redrew; empty after a whole frame.
+    const std::vector<Rect>& dirtyRects() const { return _dirty; }
 
     // Screen-space content drawn after every camera (the UI canvas).
     OverlayBatch& overlay() { return _overlay; }
@@ -106,9 +120,13 @@ public:
 private:
     struct Item;
     struct DrawCmd;
-    void DrawCamera(Camera& cam);
+    void DrawCamera(Camera& cam, const Rect* clip = nullptr);
+    void DrawScreen(const Rect* clip);
     uint64_t Signature();
-    void Collect(Camera& cam);
+    bool PartialAllowed() const;
+    void FindDirty();
+    void KeepShown();
+    void Collect(Camera& cam, const Rect* clip = nullptr);
     void BuildDynamic(Camera& cam);
     void PrepareWorlds();
     void DrawOverlay();
@@ -129,6 +147,13 @@ private:
     std::vector<uint32_t> _indices;
     std::vector<Camera*> _cameras;
     OverlayBatch _overlay;
+    // Partial redraw. Per renderer of Renderer::All(), in its order: what its sprite shows (0
+    // for the rest) this frame and in the last frame drawn, and where it showed then.
+    std::vector<uint64_t> _pictures, _shownPictures;
+    std::vector<Bounds> _shownBounds;
+    std::vector<uint8_t> _shownVisible;
+    std::vector<Rect> _dirty;
+    bool _retainedValid = false;  // the device's retained buffer holds the last frame drawn
     std::vector<std::pair<int, std::function<void()>>> _frameStartHooks;
     int _nextHook = 1;
 };

@@ -592,3 +592,92 @@ TEST_F(RenderProbe, ATextureWithItsTopLevelDroppedDrawsTheSameMinifiedAndHalfAsS
                 EXPECT_GE(hi - lo, 60) << "blue from " << lo << " to " << hi;
         }
 }
+
+// A sprite that only changes its picture (an animated marker's next frame) redraws just the
+// rectangles it covered and covers, into the retained last frame, and the window ends up with
+// the same pixels a whole redraw gives. Anything else that changes draws the whole frame.
+TEST_F(RenderProbe, APictureChangeRedrawsOnlyItsRectangleAndLooksLikeAWholeFrame) {
+    Camera* cam = MakeCamera(Vector3(0, 0, -30), CameraClearFlags::SolidColor, Color(0.1f, 0.2f, 0.3f, 1));
+    MakeLight();
+    auto* earth = tw.world().CreateObject("Earth")->AddComponent<MeshRenderer>();
+    earth->mesh = Mesh::Builtin("sphere:10");
+    auto mat = std::make_shared<Material>("Globe");
+    mat->SetTexture("_MainTex", Texture::Load("textures/render_check_globe.png"));
+    earth->SetSharedMaterial(mat);
+    auto atlas = SpriteAtlas::Find("renderCheck");
+    ASSERT_TRUE(atlas);
+    // Two over the globe's edge, one beside it and one in front of its face.
+    const Vector3 places[] = {{-9, 4, -11}, {9, -3, -11}, {13, 6, -1}, {0, 0, -12}};
+    std::vector<SpriteRenderer*> sprites;
+    for (const Vector3& p : places) {
+        auto* sr = tw.world().CreateObject("marker")->AddComponent<SpriteRenderer>();
+        sr->sprite = atlas->GetSprite("red");
+        sr->transform().localPosition = p;
+        sprites.push_back(sr);
+    }
+    Image img = Draw();
+    EXPECT_FALSE(pipeline->stats().partial) << "the first frame is whole";
+    for (int i = 0; i < 10 && pipeline->lastFrameDrawn(); ++i) Draw();  // the pictures arrive
+    EXPECT_FALSE(pipeline->lastFrameDrawn()) << "nothing changed";
+
+    auto inside = [](const Rect& r, Vector3 p) {
+        return p.x >= r.xMin() && p.x <= r.xMax() && p.y >= r.yMin() && p.y <= r.yMax();
+    };
+    auto covered = [&](Vector3 p) {
+        for (const Rect& r : pipeline->dirtyRects())
+            if (inside(r, p)) return true;
+        return false;
+    };
+    // The first change after a whole frame draws the whole frame once more, into the
+    // retained buffer; the changes after it redraw only their rectangles.
+    sprites[3]->sprite = atlas->GetSprite("blue");
+    Draw();
+    ASSERT_TRUE(pipeline->lastFrameDrawn());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const char* now = round == 0 ? "blue" : "red";
+        sprites[0]->sprite = atlas->GetSprite(now);
+        sprites[1]->sprite = atlas->GetSprite(now);
+        Image partial = Draw();
+        ASSERT_TRUE(pipeline->lastFrameDrawn());
+        EXPECT_TRUE(pipeline->stats().partial);
+        EXPECT_TRUE(covered(cam->WorldToScreenPoint(places[0])));
+        EXPECT_TRUE(covered(cam->WorldToScreenPoint(places[1])));
+        EXPECT_FALSE(covered(cam->WorldToScreenPoint(places[2])));
+        EXPECT_FALSE(covered(cam->WorldToScreenPoint(places[3])));
+        EXPECT_LT(pipeline->stats().redrawnPixels, 0.05f * kW * kH);
+        Color32 want = round == 0 ? Color32(30, 60, 230) : Color32(230, 30, 30);
+        EXPECT_TRUE(Near(At(partial, cam->WorldToScreenPoint(places[0])), want));
+
+        pipeline->Invalidate();
+        Image whole = Draw();
+        EXPECT_FALSE(pipeline->stats().partial);
+        ASSERT_EQ(whole.pixels.size(), partial.pixels.size());
+        // A window of fewer than 8 bits a channel dithers what is drawn on it but not what is
+        // copied to it (a step of 12 is the same picture), and the rasterizer may round a few
+        // pixels on shapes' edges the other way inside a scissor; a stale sprite differs in
+        // hundreds.
+        int differ = 0;
+        for (size_t i = 0; i < whole.pixels.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(whole.pixels[i + c]) - int(partial.pixels[i + c])) > 12) {
+                    ++differ;
+                    break;
+                }
+        EXPECT_LE(differ, 20) << "the partial frame differs from a whole one";
+        sprites[3]->sprite = atlas->GetSprite(round == 0 ? "red" : "blue");  // back to retained
+        Draw();
+    }
+
+    // A picture change out of sight draws nothing; a move draws the whole frame.
+    sprites[2]->transform().localPosition = Vector3(0, 0, -40);  // behind the camera
+    Draw();
+    sprites[2]->sprite = atlas->GetSprite("blue");
+    Draw();
+    EXPECT_FALSE(pipeline->lastFrameDrawn());
+    sprites[0]->transform().localPosition += Vector3(0.5f, 0, 0);
+    Draw();
+    EXPECT_TRUE(pipeline->lastFrameDrawn());
+    EXPECT_FALSE(pipeline->stats().partial);
+    EXPECT_TRUE(pipeline->dirtyRects().empty());
+}

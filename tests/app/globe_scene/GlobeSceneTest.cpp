@@ -215,7 +215,7 @@ TEST_F(GlobeSceneTest, ThePipelineCreatesEveryMarkerInContentOrder) {
     EXPECT_EQ(mm->FindSprite(201)->parent()->name, "SC");
     // The animation runs and then makes the marker pickable.
     EXPECT_EQ(mm->FindSprite(102)->GetComponent<BoxCollider>(), nullptr);
-    tw->Step(20);
+    tw->Step(2 * 60 / SpriteGif::StepsPerSecond + 1);  // the second tick of the step clock at the latest
     EXPECT_NE(mm->FindSprite(102)->GetComponent<BoxCollider>(), nullptr);
     EXPECT_EQ(mm->FindSprite(201)->GetComponent<BoxCollider>(), nullptr);
 

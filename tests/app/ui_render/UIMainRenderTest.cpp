@@ -23,9 +23,11 @@
 #include "app/main/ViewSettings.h"
 #include "app/startup/HostBridge.h"
 #include "app/ui/CanvasOverlay.h"
+#include "app/ui/SpriteGif.h"
 #include "app/ui/UIMain.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebClient.h"
@@ -36,6 +38,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/testing/TestWorld.h"
+#include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -289,3 +292,67 @@ TEST_F(UIMainRender, ADetailShowsItsLitLyricLineInTheAccent) {
 }
 
 }  // namespace
+
+// Left alone after a tap on empty space, the globe draws a frame only on the animated markers'
+// step clock, and each such frame redraws only rectangles around those markers; between the
+// ticks nothing is due, so the player's loop may sleep. The partial frames leave the window
+// as a whole redraw would.
+TEST_F(UIMainRender, AStillGlobeRedrawsOnlyItsAnimatedMarkersOnTheStepClock) {
+    ASSERT_TRUE(Succeeded(tw->Tap(Vector2(1150, 100))));  // right of the globe, below the panels
+    tw->WaitFrames(120);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    std::vector<SpriteGif*> gifs;
+    for (const auto& root : tw->world().roots()) root->GetComponentsInChildren(gifs);
+    std::vector<Vector3> markers;
+    for (SpriteGif* g : gifs)
+        if (g->isActiveAndEnabled() && g->play) markers.push_back(cam->WorldToScreenPoint(g->transform().position()));
+    ASSERT_FALSE(markers.empty()) << "no animated marker shows";
+
+    const int seconds = 3;
+    int drawn = 0, partial = 0, sleepable = 0, afterTick = 0;
+    bool justDrew = false;
+    for (int f = 0; f < 60 * seconds; ++f) {
+        tw->Step();
+        if (justDrew) {
+            // The frame after a tick: nothing waits on every frame, so the loop may sleep.
+            ++afterTick;
+            const double wake =
+                tw->world().routines().SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);
+            if (wake > 0 && TweenManager::Default().ActiveCount() == 0) ++sleepable;
+        }
+        justDrew = pipeline->lastFrameDrawn();
+        if (!justDrew) continue;
+        ++drawn;
+        if (!pipeline->stats().partial) continue;
+        ++partial;
+        EXPECT_LT(pipeline->stats().redrawnPixels, 0.3f * kW * kH);
+        for (const Rect& r : pipeline->dirtyRects()) {
+            bool holdsMarker = false;
+            for (const Vector3& m : markers)
+                holdsMarker |= m.x >= r.xMin() && m.x <= r.xMax() && m.y >= r.yMin() && m.y <= r.yMax();
+            EXPECT_TRUE(holdsMarker) << "a rectangle at " << r.x << ", " << r.y << " holds no animated marker";
+        }
+    }
+    EXPECT_EQ(drawn, seconds * SpriteGif::StepsPerSecond) << "one frame per tick of the step clock";
+    EXPECT_GE(partial, drawn - 1) << "only the first may redraw the whole frame";
+    EXPECT_EQ(sleepable, afterTick);
+
+    Image partialShot = Shot("still-partial");
+    pipeline->Invalidate();
+    tw->Step();
+    ASSERT_TRUE(pipeline->lastFrameDrawn());
+    Image whole = Shot("still-whole");
+    ASSERT_EQ(whole.pixels.size(), partialShot.pixels.size());
+    // Dithering aside (a step of 12), and but for a few pixels on shapes' edges, which the
+    // rasterizer may round the other way inside a scissor: a marker left with a stale picture
+    // differs in hundreds.
+    int differ = 0;
+    for (size_t i = 0; i < whole.pixels.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(whole.pixels[i + c]) - int(partialShot.pixels[i + c])) > 12) {
+                ++differ;
+                break;
+            }
+    EXPECT_LE(differ, 20) << "the partial frames left the window unlike a whole redraw";
+}

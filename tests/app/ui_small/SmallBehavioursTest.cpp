@@ -158,11 +158,12 @@ TEST_F(SmallUITest, AGlobeSpritePlaysFramesOneToTwelveInOrderAndWraps) {
     SceneObject* marker = tw.world().CreateObject("marker");
     auto* sr = marker->AddComponent<SpriteRenderer>();
     auto* gif = marker->AddComponent<SpriteGif>();
-    gif->Play(atlas, 120);  // 2 threshold units a frame: a new sprite every frame
+    gif->Play(atlas, 120);  // faster than the step clock: a new sprite on every tick
     ASSERT_EQ(gif->sprites.size(), 12u);
+    const int tick = 60 / SpriteGif::StepsPerSecond;
     std::vector<std::string> shown;
     for (int i = 0; i < 14; ++i) {
-        tw.Step();
+        tw.Step(tick);
         shown.push_back(sr->sprite ? sr->sprite->name : "<none>");
     }
     EXPECT_EQ(shown,
@@ -177,30 +178,45 @@ TEST_F(SmallUITest, AGlobeSpritePlaysFramesOneToTwelveInOrderAndWraps) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
-// Markers started at different moments change their pictures on the same frames, at their
-// speed's rate (5 a second here), and keep their step across being hidden and shown again.
+// Markers of every speed, started at different moments, change their pictures only on the
+// ticks of the shared step clock: the fast ones on every tick (never more than three changes
+// a second), the slow ones at their own pace, and a hidden one picks up the same ticks when
+// it shows again.
 TEST_F(SmallUITest, AnimatedMarkersChangeFramesTogether) {
     auto atlas = MakeAtlas({"1", "2", "3", "4"});
+    struct Case {
+        int32_t speed;
+        size_t changes;  // in the 4 s watched
+    };
+    const std::vector<Case> cases = {{36, 12}, {5, 12}, {5, 12}, {3, 12}, {2, 8}, {1, 4}};
     std::vector<SpriteRenderer*> renderers;
-    std::vector<std::vector<int>> changes(3);
-    for (int i = 0; i < 3; ++i) {
+    for (const Case& c : cases) {
         SceneObject* marker = tw.world().CreateObject("marker");
         renderers.push_back(marker->AddComponent<SpriteRenderer>());
-        marker->AddComponent<SpriteGif>()->Play(atlas, 5);
-        for (int f = 0; f < 7; ++f) tw.Step();  // the next one starts 7 frames later
+        marker->AddComponent<SpriteGif>()->Play(atlas, c.speed);
+        tw.Step(7);  // the next one starts 7 frames later
     }
     renderers[2]->gameObject()->SetActive(false);
-    std::vector<const Sprite*> last(3, nullptr);
-    for (int f = 0; f < 120; ++f) {
+    const int tick = 60 / SpriteGif::StepsPerSecond;
+    std::vector<std::vector<int>> changes(cases.size());
+    std::vector<const Sprite*> last(cases.size(), nullptr);
+    for (size_t i = 0; i < cases.size(); ++i) last[i] = renderers[i]->sprite.get();
+    for (int f = 0; f < 240; ++f) {
         if (f == 30) renderers[2]->gameObject()->SetActive(true);
         tw.Step();
-        for (int i = 0; i < 3; ++i) {
+        for (size_t i = 0; i < cases.size(); ++i) {
             if (renderers[i]->sprite.get() != last[i]) changes[i].push_back(f);
             last[i] = renderers[i]->sprite.get();
         }
     }
-    ASSERT_GE(changes[0].size(), 9u);
-    EXPECT_LE(changes[0].size(), 11u) << "five changes a second";
+    ASSERT_FALSE(changes[0].empty());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (i != 2) {
+            EXPECT_EQ(changes[i].size(), cases[i].changes) << "speed " << cases[i].speed;
+        }
+        for (int f : changes[i])
+            EXPECT_EQ((f - changes[0].front()) % tick, 0) << "speed " << cases[i].speed << " changed between ticks";
+    }
     EXPECT_EQ(changes[1], changes[0]);
     std::vector<int> afterShown;
     for (int f : changes[0])
@@ -220,7 +236,7 @@ TEST_F(SmallUITest, AnAtlasWithoutNumberedSpritesGivesEmptyFrames) {
     ASSERT_EQ(gif->sprites.size(), 3u);
     for (auto& s : gif->sprites) EXPECT_EQ(s, nullptr);
     for (int i = 0; i < 4; ++i) {
-        tw.Step();
+        tw.Step(60 / SpriteGif::StepsPerSecond);
         EXPECT_EQ(sr->sprite, nullptr);
     }
 }

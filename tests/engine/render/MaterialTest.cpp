@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -77,6 +78,37 @@ TEST(Material, StoresPropertiesByNameWithShaderDefaults) {
     EXPECT_EQ(m.renderQueue(), RenderQueue::Transparent);
     m.SetRenderQueue(2000);
     EXPECT_EQ(m.renderQueue(), 2000);
+}
+
+// A behaviour that writes a property every frame with the value it already holds must not make
+// a still frame look changed; any real change, a type change included, does.
+TEST(Material, OnlyASetThatChangesSomethingMovesTheVersion) {
+    Material m(TestShader());
+    auto tex = std::make_shared<Texture>(2, 2);
+    m.SetFloat("_Rotation", 30);
+    m.SetColor("_Tint", Color::red());
+    m.SetTexture("_Texture0", tex);
+    uint32_t v = m.version();
+    m.SetFloat("_Rotation", 30);
+    m.SetColor("_Tint", Color::red());
+    m.SetTexture("_Texture0", tex);
+    EXPECT_EQ(m.version(), v);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a new value", [&] { m.SetFloat("_Rotation", 30.5f); }},
+        {"a new colour", [&] { m.SetColor("_Tint", Color::blue()); }},
+        {"the same numbers as another type", [&] { m.SetVector("_Tint", Vector4(0, 0, 1, 1)); }},
+        {"another texture", [&] { m.SetTexture("_Texture0", std::make_shared<Texture>(2, 2)); }},
+        {"a float where a texture was", [&] { m.SetFloat("_Texture0", 0); }},
+    };
+    for (const Case& c : cases) {
+        v = m.version();
+        c.change();
+        EXPECT_GT(m.version(), v) << c.what;
+    }
 }
 
 TEST(Material, RenderersShareUntilOneAsksForItsOwnCopy) {
