@@ -541,12 +541,9 @@ public:
 
     bool BeginRetained(int w, int h) override {
         if (w <= 0 || h <= 0) return false;
-        // A multisampled screen keeps its pixels from frame to frame: it is the retained screen,
-        // and its resolve when the frame is shown is the copy to the window.
-        if (ScreenTargetReady(w, h)) {
-            _retainedOn = _retainedInScreenMs = true;
-            return true;
-        }
+        // A multisampled screen redraws whole frames: rectangles redrawn into its samples came
+        // out unlike a whole redraw along the UI's blended edges.
+        if (ScreenTargetReady(w, h)) return false;
         if (_retainedBroken) return false;
         if (w != _retainedW || h != _retainedH || !_retainedFbo) {
             DeleteRetained();
@@ -578,10 +575,6 @@ public:
         if (!_retainedOn) return false;
         _retainedOn = false;
         SetClip(nullptr);
-        if (_retainedInScreenMs) {
-            _retainedInScreenMs = false;
-            return true;
-        }
         // An error left by an earlier draw is not the copy's.
         while (glGetError() != GL_NO_ERROR) {
         }
@@ -642,8 +635,6 @@ private:
         if (_screenMs.ready() && _screenMs.width() == w && _screenMs.height() == h) return true;
         if (!_surfaceFormat) _surfaceFormat = FramebufferColorFormat(0);
         const bool fresh = !_screenMs.ready();
-        // The screen target is also the retained screen: its depth outlives the resolve.
-        _screenMs.keepDepth = true;
         if (!_screenMs.Ensure(w, h, _screenSamples, _surfaceFormat)) {
             Log::Error("multisampling: no " + std::to_string(_screenSamples) + "x target of " + std::to_string(w) +
                        "x" + std::to_string(h) + " here; drawing without it");
@@ -1217,7 +1208,7 @@ private:
     // The retained screen: the window's last frame kept for partial redraws.
     GLuint _retainedFbo = 0, _retainedRb[2] = {0, 0};
     int _retainedW = 0, _retainedH = 0;
-    bool _retainedOn = false, _retainedBroken = false, _retainedInScreenMs = false;
+    bool _retainedOn = false, _retainedBroken = false;
     bool _clipOn = false;
     int _clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 in the bound target's pixels
     std::shared_ptr<Material> _outline, _ssao, _post, _blit;

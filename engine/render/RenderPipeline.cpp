@@ -466,9 +466,15 @@ void RenderPipeline::FindDirty() {
 
 void RenderPipeline::KeepShown() {
     const auto& all = Renderer::All();
-    _shownPictures = _pictures;
     _shownBounds.resize(all.size());
     _shownVisible.assign(all.size(), 0);
+    if (_sceneCovered || _worlds.size() < all.size() || _pictures.size() < all.size()) {
+        // Behind an opaque screen nothing of the scene was drawn, and its renderers were not
+        // looked at this frame: no sprite is on screen.
+        _shownPictures.clear();
+        return;
+    }
+    _shownPictures = _pictures;
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i]->kind() != RendererKind::Sprite) continue;
         auto* sr = static_cast<SpriteRenderer*>(all[i]);

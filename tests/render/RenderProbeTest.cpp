@@ -597,6 +597,14 @@ TEST_F(RenderProbe, ATextureWithItsTopLevelDroppedDrawsTheSameMinifiedAndHalfAsS
 // rectangles it covered and covers, into the retained last frame, and the window ends up with
 // the same pixels a whole redraw gives. Anything else that changes draws the whole frame.
 TEST_F(RenderProbe, APictureChangeRedrawsOnlyItsRectangleAndLooksLikeAWholeFrame) {
+    // Rectangles are redrawn on a single-sampled screen; a multisampled one redraws whole frames.
+    const int samples = pipeline->device().screenSamples();
+    pipeline->device().SetScreenSamples(1);
+    struct Restore {
+        RenderPipeline* p;
+        int samples;
+        ~Restore() { p->device().SetScreenSamples(samples); }
+    } restore{&*pipeline, samples};
     Camera* cam = MakeCamera(Vector3(0, 0, -30), CameraClearFlags::SolidColor, Color(0.1f, 0.2f, 0.3f, 1));
     MakeLight();
     auto* earth = tw.world().CreateObject("Earth")->AddComponent<MeshRenderer>();
