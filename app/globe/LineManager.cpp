@@ -43,6 +43,8 @@ void LineManager::AddLine(const SceneObject& goLine) {
     SceneObject* copy = engine::Instantiate(goLine, parent);
     if (!copy) return;
     copy->name = goLine.name;
+    // A route shows only once it is chosen: the globe a child first sees carries no route.
+    copy->SetActive(false);
     _lines.emplace_back(copy);
     SceneObject* explain = copy->FindChildOptional("explain");
     if (!explain) return;
