@@ -78,6 +78,20 @@ TEST(SkyScene, TheSunTurnsWithTheGlobeAndTheMoonShowsItsPhase) {
     EXPECT_NEAR(AngleDeg(toSun, toCam), phase.phaseAngle, 1.0);
     EXPECT_GT(Vector3::Dot(toSun, eye.TransformDirection(Vector3::right())), 0.5f);
     EXPECT_LT(phase.illuminatedFraction, 0.25);
+
+    // The model view puts the globe away: a model keeps the scene's own light, whatever the
+    // hour, so its faces read the same every time.
+    ASSERT_TRUE(Succeeded(g.tw->Tap("UIMain/btnMenuTopic")));
+    ASSERT_TRUE(Succeeded(g.tw->Tap("UIMain/panelTopic/bg/btnLine")));
+    g.tw->WaitFrames(30);
+    ASSERT_TRUE(Succeeded(g.tw->Tap("UIMain/btnEndAni")));
+    g.tw->WaitFrames(30);
+    ASSERT_TRUE(Succeeded(g.tw->Tap("UIMain/panelList/bg/panelLine/btn3D")));
+    g.tw->WaitFrames(30);
+    ASSERT_TRUE(Succeeded(g.tw->TapText("帝国大厦")));
+    ASSERT_TRUE(g.StepUntil([&] { return !g.mm->earth->activeInHierarchy(); }));
+    g.Frames(2);
+    EXPECT_LT(AngleDeg(light->direction(), Quaternion::Euler(10, 72, 0) * Vector3::forward()), 0.1f);
 }
 
 }  // namespace
