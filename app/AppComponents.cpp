@@ -46,6 +46,8 @@
     X(AutoRing)                 \
     X(EarthControl)             \
     X(RotateSkybox)             \
+    X(SunLight)                 \
+    X(MoonPhase)                \
     X(ClickRayCastHitControl)   \
     X(UI3D)                     \
     X(UI3DAni)                  \

@@ -118,6 +118,9 @@ void Usage() {
         "  --location LAT,LNG the position this desktop reports, in degrees (e.g. 39.9,116.4);\n"
         "                     \"location\" ({\"latitude\", \"longitude\"}) in the file. Without\n"
         "                     one the my-location button says no position was found\n"
+        "  --time ISO8601     the moment the sky shows (day and night, the Moon's phase), e.g.\n"
+        "                     2027-01-02T20:00:00+08:00; \"time\" in the file. Without one the\n"
+        "                     clock's\n"
         "The file also sets \"connectTimeout\" and \"stallTimeout\" (seconds).\n"
         "With no content service set or reachable, the view runs from its packaged content.");
 }

@@ -26,8 +26,8 @@ struct PendingFlags {
 };
 
 constexpr engine::CommandLineFlag kFlags[] = {
-    {"--config"},       {"--content-base"}, {"--category-base"},     {"--audio-base"},
-    {"--catalog-base"}, {"--size"},         {"--fullscreen", false}, {"--location"},
+    {"--config"}, {"--content-base"},      {"--category-base"}, {"--audio-base"}, {"--catalog-base"},
+    {"--size"},   {"--fullscreen", false}, {"--location"},      {"--time"},
 };
 
 struct AddressSetting {
@@ -75,6 +75,25 @@ bool ParseLocation(const std::string& v, double& lat, double& lng) {
     if (a.empty() || b.empty() || *e1 || *e2 || !ValidPosition(la, lo)) return false;
     lat = la;
     lng = lo;
+    return true;
+}
+
+// Reads `n` decimal digits at `at` (advancing it); false when they are not all there.
+bool Digits(std::string_view s, size_t& at, int n, int& out) {
+    if (at + size_t(n) > s.size()) return false;
+    out = 0;
+    for (int i = 0; i < n; ++i) {
+        const char ch = s[at + size_t(i)];
+        if (ch < '0' || ch > '9') return false;
+        out = out * 10 + (ch - '0');
+    }
+    at += size_t(n);
+    return true;
+}
+
+bool Expect(std::string_view s, size_t& at, char ch) {
+    if (at >= s.size() || s[at] != ch) return false;
+    ++at;
     return true;
 }
 
@@ -160,6 +179,14 @@ void ReadMembers(const Json& doc, ViewSettings& c) {
                 c.hostActivityField = v.AsString();
             else
                 Log::Error("view settings: \"hostActivityField\" must be a Java field name");
+        } else if (key == "time") {
+            std::optional<double> t = v.IsString() ? ViewSettings::ParseTime(v.AsString()) : std::nullopt;
+            if (t) {
+                c.hasTime = true;
+                c.time = *t;
+            } else {
+                Log::Error("view settings: \"time\" must be an ISO 8601 time, e.g. 2027-01-02T20:00:00+08:00");
+            }
         } else if (key == "location") {
             const Json* lat = v.Get("latitude");
             const Json* lng = v.Get("longitude");
@@ -229,8 +256,63 @@ bool ViewSettings::TakeArgs(int& argc, char** argv, std::string& error) {
             return false;
         }
     }
+    if (auto it = found.find("--time"); it != found.end() && !ParseTime(it->second)) {
+        error = "--time takes an ISO 8601 time, e.g. 2027-01-02T20:00:00+08:00 or 2027-01-02T12:00Z: " + it->second;
+        return false;
+    }
     engine::Engine::Current().Service<PendingFlags>().values = std::move(found);
     return true;
+}
+
+std::optional<double> ViewSettings::ParseTime(std::string_view s) {
+    size_t at = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!Digits(s, at, 4, year) || !Expect(s, at, '-') || !Digits(s, at, 2, month) || !Expect(s, at, '-') ||
+        !Digits(s, at, 2, day))
+        return std::nullopt;
+    if (at >= s.size() || (s[at] != 'T' && s[at] != 't' && s[at] != ' ')) return std::nullopt;
+    ++at;
+    if (!Digits(s, at, 2, hour) || !Expect(s, at, ':') || !Digits(s, at, 2, minute)) return std::nullopt;
+    double fraction = 0;
+    if (at < s.size() && s[at] == ':') {
+        ++at;
+        if (!Digits(s, at, 2, second)) return std::nullopt;
+        if (at < s.size() && (s[at] == '.' || s[at] == ',')) {
+            ++at;
+            double scale = 0.1;
+            const size_t first = at;
+            for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at, scale /= 10) fraction += (s[at] - '0') * scale;
+            if (at == first) return std::nullopt;
+        }
+    }
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
+        (month == 2 && day == 29 && !leap) || hour > 24 || minute > 59 || second > 60 ||
+        (hour == 24 && (minute || second || fraction > 0)))
+        return std::nullopt;
+    int offsetMinutes = 0;
+    if (at < s.size() && (s[at] == 'Z' || s[at] == 'z')) {
+        ++at;
+    } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
+        const int sign = s[at] == '-' ? -1 : 1;
+        ++at;
+        int oh = 0, om = 0;
+        if (!Digits(s, at, 2, oh)) return std::nullopt;
+        if (at < s.size() && s[at] == ':') ++at;
+        if (at < s.size() && !Digits(s, at, 2, om)) return std::nullopt;
+        if (oh > 23 || om > 59) return std::nullopt;
+        offsetMinutes = sign * (oh * 60 + om);
+    }
+    if (at != s.size()) return std::nullopt;
+    // Days since 1970-01-01, counting years from March so that the leap day ends the year.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const double days = double(era) * 146097.0 + double(doe) - 719468.0;
+    return days * 86400.0 + hour * 3600.0 + (minute - offsetMinutes) * 60.0 + second + fraction;
 }
 
 bool ViewSettings::Parse(std::string_view text, ViewSettings& out, std::string& error) {
@@ -270,6 +352,12 @@ void ViewSettings::LoadCurrent() {
     if (flag("--fullscreen")) c.fullScreen = true;
     if (const std::string* location = flag("--location"))
         c.hasLocation = ParseLocation(*location, c.latitude, c.longitude) || c.hasLocation;
+    if (const std::string* time = flag("--time"))
+        if (std::optional<double> t = ParseTime(*time)) {
+            c.hasTime = true;
+            c.time = *t;
+        }
+    if (c.hasTime) Log::Info("view settings: the sky shows a fixed time");
     if (c.audioBase.empty()) {
         auto packaged = engine::Paths::Packaged("audioAndlrc");
         if (std::filesystem::is_directory(packaged, ec))

@@ -14,15 +14,17 @@
 //     "minBytesPerSecond": 1024, "requestTimeout": 300,    // speed floor, whole-request limit
 //     "configDeadline": 4,                                 // seconds for all five documents
 //     "location": { "latitude": 39.9, "longitude": 116.4 }, // the desktop's position
-//     "window": { "width": 1280, "height": 720 }, "fullScreen": false
+//     "window": { "width": 1280, "height": 720 }, "fullScreen": false,
+//     "time": "2027-01-02T20:00:00+08:00"                  // the sky's moment; none: the clock
 //   }
 // and overridden by the player's flags --content-base, --category-base, --audio-base,
 // --catalog-base (each "--flag URL" or "--flag=URL"), --size WxH, --fullscreen and
-// --location LAT,LNG.
+// --location LAT,LNG and --time ISO8601.
 //
 // Lifetime: one ViewSettings per Engine (Current()), defaults until LoadCurrent or a test
 // fills it, so every test case starts from the defaults.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,10 @@ struct ViewSettings {
     bool hasLocation = false;
     double latitude = 0.0;
     double longitude = 0.0;
+    // The moment the sky (the Sun's light, the Moon's phase) shows, seconds since 1970 UTC;
+    // without one the system clock's. A fixed time lets a class see night over one city.
+    bool hasTime = false;
+    double time = 0.0;
     int windowWidth = 1280;
     int windowHeight = 720;
     bool fullScreen = false;
@@ -73,6 +79,10 @@ struct ViewSettings {
     // when the text is not a JSON object (then `out` is untouched).
     static bool Parse(std::string_view text, ViewSettings& out, std::string& error);
     static bool LoadFile(const std::filesystem::path& file, ViewSettings& out, std::string& error);
+    // An ISO 8601 time ("2027-01-02T20:00:00+08:00": date, 'T' or a space, hours and minutes,
+    // optional seconds and fraction, then 'Z', an offset +HH:MM, +HHMM or +HH, or nothing for
+    // UTC) as seconds since 1970 UTC; none when the text is not one.
+    static std::optional<double> ParseTime(std::string_view text);
 
     // The engine's side of the settings: the web client's timeouts, the asset catalog's remote
     // address, and the desktop location provider (the configured position, or none, so that

@@ -27,6 +27,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/FixedSky.h"
 #include "tests/support/SceneLookups.h"
 
 namespace globe_test {
@@ -67,6 +68,7 @@ public:
         HostBridge::Install(host);
         engine::Network::OverrideReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
         engine::InstallWebPump(tw->world());
+        FixSky();
     }
 
     // Loads the scene and runs frames until the loading pipeline is done.

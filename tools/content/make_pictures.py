@@ -79,7 +79,11 @@ def marker_transform(anim, t):
     if anim == 'fly':
         return f'translate(0 {-3 * s:.2f}) rotate({5 * math.cos(2 * math.pi * t):.2f} 18 18)'
     if anim == 'spin':
-        return f'translate(18 0) scale({math.cos(2 * math.pi * t):.3f} 1) translate(-18 0)'
+        # A turn about the upright axis that never shows the picture edge-on: a frame of zero
+        # width would be a bare disc, and the marker would blink empty as it plays.
+        w = math.cos(2 * math.pi * t)
+        w = math.copysign(0.3 + 0.7 * abs(w), w)
+        return f'translate(18 0) scale({w:.3f} 1) translate(-18 0)'
     if anim == 'bob':
         return f'translate(0 {-2.5 * s:.2f}) rotate({3 * s:.2f} 18 30)'
     if anim == 'flow':

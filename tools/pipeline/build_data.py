@@ -99,7 +99,34 @@ def frame_pictures(folder):
     names = sorted((n for n, _ in frames), key=lambda n: int(n) if n.isdigit() else -1)
     if names != [str(i) for i in range(1, len(names) + 1)]:
         raise SystemExit("build_data: %s: frames must be 1.png ... N.png, found %s" % (folder, names))
-    return [(n, os.path.join(folder, n + ".png")) for n in names]
+    out = [(n, os.path.join(folder, n + ".png")) for n in names]
+    for n, path in out:
+        if picture_share(path) < 0.03:
+            raise SystemExit("build_data: %s: frame %s is an empty badge (no picture on its disc)" % (folder, n))
+    return out
+
+
+def picture_share(path):
+    """The share of a marker badge's inner disc that is not the disc's own colour (read just
+    inside the white ring): the picture on it. A frame without one makes the marker blink empty."""
+    from PIL import Image
+    img = Image.open(path).convert("RGBA")
+    w, h = img.size
+    px = img.load()
+    cx, cy, unit = w / 2.0, h / 2.0, w / 128.0
+    import math
+    rim = [px[int(cx + math.cos(a) * 52 * unit), int(cy + math.sin(a) * 52 * unit)]
+           for a in (i / 64.0 * 2 * math.pi for i in range(64))]
+    disc = [sorted(c[k] for c in rim)[len(rim) // 2] for k in range(3)]
+    inside = picture = 0
+    for y in range(h):
+        for x in range(w):
+            if math.hypot(x + 0.5 - cx, y + 0.5 - cy) > 46 * unit:
+                continue
+            inside += 1
+            if max(abs(px[x, y][k] - disc[k]) for k in range(3)) > 40:
+                picture += 1
+    return picture / inside if inside else 0.0
 
 
 def build_atlases(work, pngquant):

@@ -55,11 +55,11 @@ def land_mask(day):
 
 
 def cartoon_surface(day, mask):
-    """The near-zoom surface: the same Earth in softer, brighter colours. Land keeps its
-    colours, smoothed and more saturated; water becomes a friendly blue, lighter where the
-    original is lighter (shallow seas, lakes)."""
-    smooth = day.filter(ImageFilter.MedianFilter(3))
-    hsv = np.asarray(smooth.convert("HSV")).astype(np.float32)
+    """The near-zoom surface: the same Earth in brighter colours. Land keeps its colours and
+    its detail, more saturated (it is what the nearest zoom magnifies: smoothing it there is
+    what a child sees as blur); water becomes a friendly blue, lighter where the original is
+    lighter (shallow seas, lakes)."""
+    hsv = np.asarray(day.convert("HSV")).astype(np.float32)
     hsv[..., 1] = np.clip(hsv[..., 1] * 1.45, 0, 255)
     hsv[..., 2] = np.clip(hsv[..., 2] * 1.08 + 6, 0, 255)
     land = np.asarray(Image.fromarray(hsv.astype(np.uint8), mode="HSV").convert("RGB")).astype(np.float32)

@@ -197,9 +197,11 @@ def moon():
     # It shows about 120 px of its 2048 px picture's half: a quarter of the picture draws the same.
     return {"name": "moon", "position": [21, 7, -3], "rotation": [0, 90, 0], "components": [
         {"type": "MeshRenderer", "mesh": "sphere:2.7",
-         "material": {"name": "Moon", "shader": "Standard",
+         "material": {"name": "Moon", "shader": "Globe/Moon",
                       "_MainTex": {"texture": "textures/moon.jpg", "droppedLevels": 2}}},
-        {"type": "SphereCollider", "radius": 2.7}]}
+        {"type": "SphereCollider", "radius": 2.7},
+        # Lit for its real age as the camera sees it, not by the globe's sun.
+        {"type": "MoonPhase"}]}
 
 
 def waypoints():
@@ -325,8 +327,11 @@ def scene():
             {"name": "LineManager", "components": [
                 {"type": "LineManager", "_spriteTopMat": {"name": "SpriteTop", "shader": "Sprites/OnTop"}}]},
             {"name": "Lights", "children": [
+                # Shines from where the Sun stands at the moment shown and turns with the globe;
+                # the model view, with the globe away, keeps this angle.
                 {"name": "SunLight", "rotation": [10, 72, 0],
-                 "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]},
+                 "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05},
+                                {"type": "SunLight", "earth": "@/Earth/Earth"}]},
                 # Switched on while a route draws: light from the camera's side, so a route
                 # that runs into the night side stays readable. The sun stays on throughout.
                 {"name": "EarthLight", "active": False, "rotation": [0, 0, 0],

@@ -27,6 +27,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/FixedSky.h"
 #include "tests/support/OffscreenGl.h"
 #include "tests/support/SceneLookups.h"
 
@@ -62,6 +63,7 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
         ASSERT_TRUE(pipeline->isGL());
         RenderPipeline::Install(tw.world());
         InstallWebPump(tw.world());
+        globe_test::FixSky();
         ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
         MainManager* mm = MainManager::Instance;
         ASSERT_NE(mm, nullptr);
@@ -142,6 +144,7 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
         ASSERT_TRUE(pipeline->isGL());
         RenderPipeline::Install(tw.world());
         InstallWebPump(tw.world());
+        globe_test::FixSky();
         ASSERT_TRUE(tw.LoadScene("Splash")) << tw.log().Joined();
         bool globe = false;
         SceneManager::AddSceneLoadedListener([&](const std::string& name) { globe = globe || name == "Earth1.1"; });

@@ -21,6 +21,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Texture.h"
 #include "engine/testing/TestWorld.h"
+#include "tests/support/FixedSky.h"
 #include "tests/support/OffscreenGl.h"
 #include "tests/support/SceneLookups.h"
 
@@ -55,6 +56,7 @@ TEST(CaptureCameraRender, TheSnapshotIsAnRgbPngOfTheRectangleShowingTheCamerasVi
         ASSERT_TRUE(pipeline->isGL());
         RenderPipeline::Install(tw.world());
         InstallWebPump(tw.world());
+        globe_test::FixSky();
         ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
         MainManager* mm = MainManager::Instance;
         ASSERT_NE(mm, nullptr);

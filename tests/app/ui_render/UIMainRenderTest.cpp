@@ -45,6 +45,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIRenderer.h"
 #include "tests/engine/assets/AssetTestServer.h"
+#include "tests/support/FixedSky.h"
 #include "tests/support/Interaction.h"
 #include "tests/support/OffscreenGl.h"
 #include "tests/support/SceneLookups.h"
@@ -126,6 +127,7 @@ protected:
         RenderPipeline::Install(tw->world());
         UIRenderer::Install();
         InstallWebPump(tw->world());
+        globe_test::FixSky();
         ASSERT_TRUE(tw->LoadScene("Earth1.1")) << tw->log().Joined();
         mm = MainManager::Instance;
         ASSERT_NE(mm, nullptr);

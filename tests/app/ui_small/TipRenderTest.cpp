@@ -22,6 +22,7 @@
 #include "engine/render/Texture.h"
 #include "engine/testing/TestWorld.h"
 #include "engine/ui/UIRenderer.h"
+#include "tests/support/FixedSky.h"
 #include "tests/support/OffscreenGl.h"
 #include "tests/support/SceneLookups.h"
 
@@ -53,6 +54,7 @@ TEST(TipRender, ATipIsADarkCardWithLightTextNearTheTopAndLeavesNothingBehind) {
         RenderPipeline::Install(tw.world());
         UIRenderer::Install();
         InstallWebPump(tw.world());
+        globe_test::FixSky();
         ASSERT_TRUE(tw.LoadScene("Earth1.1")) << tw.log().Joined();
         MainManager* mm = MainManager::Instance;
         ASSERT_NE(mm, nullptr);
