@@ -17,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/testing/TestWorld.h"
 #include "tests/support/OffscreenGl.h"
+#include "tests/support/PixelCompare.h"
 
 using namespace engine;
 
@@ -665,13 +666,7 @@ TEST_F(RenderProbe, APictureChangeRedrawsOnlyItsRectangleAndLooksLikeAWholeFrame
         // copied to it (a step of 12 is the same picture), and the rasterizer may round a few
         // pixels on shapes' edges the other way inside a scissor; a stale sprite differs in
         // hundreds.
-        int differ = 0;
-        for (size_t i = 0; i < whole.pixels.size(); i += 4)
-            for (size_t c = 0; c < 3; ++c)
-                if (std::abs(int(whole.pixels[i + c]) - int(partial.pixels[i + c])) > 12) {
-                    ++differ;
-                    break;
-                }
+        const int differ = globe_test::CountDifferingPixels(whole, partial);
         EXPECT_LE(differ, 20) << "the partial frame differs from a whole one";
         sprites[3]->sprite = atlas->GetSprite(round == 0 ? "red" : "blue");  // back to retained
         Draw();

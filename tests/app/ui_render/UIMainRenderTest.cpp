@@ -48,6 +48,7 @@
 #include "tests/support/FixedSky.h"
 #include "tests/support/Interaction.h"
 #include "tests/support/OffscreenGl.h"
+#include "tests/support/PixelCompare.h"
 #include "tests/support/SceneLookups.h"
 
 using namespace engine;
@@ -357,12 +358,6 @@ TEST_F(UIMainRender, AStillGlobeRedrawsOnlyItsAnimatedMarkersOnTheStepClock) {
     // Dithering aside (a step of 12), and but for a few pixels on shapes' edges, which the
     // rasterizer may round the other way inside a scissor: a marker left with a stale picture
     // differs in hundreds.
-    int differ = 0;
-    for (size_t i = 0; i < whole.pixels.size(); i += 4)
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(int(whole.pixels[i + c]) - int(partialShot.pixels[i + c])) > 12) {
-                ++differ;
-                break;
-            }
+    const int differ = globe_test::CountDifferingPixels(whole, partialShot);
     EXPECT_LE(differ, 20) << "the partial frames left the window unlike a whole redraw";
 }
