@@ -35,8 +35,8 @@ std::string NowStamp() {
 // milliseconds under a software rasterizer; the splash is on screen anyway, so they are built
 // behind it rather than in the globe's first frame.
 constexpr std::string_view kGlobeShaders[] = {
-    "Skybox/Panoramic", "Globe",          "Globe/Night",       "Globe/Overlay",  "Globe/Moon",    "Standard",
-    "Sprites/Default",  "Text",           "UI/Default",        "Unlit/Transparent", "Hidden/Outline", "Sprites/OnTop",
+    "Skybox/Panoramic", "Globe", "Globe/Night", "Globe/Overlay",     "Globe/Moon",     "Standard",
+    "Sprites/Default",  "Text",  "UI/Default",  "Unlit/Transparent", "Hidden/Outline", "Sprites/OnTop",
 };
 
 // What the globe's first frame draws from the catalog. Loaded while the splash is up and the

@@ -541,9 +541,14 @@ public:
 
     bool BeginRetained(int w, int h) override {
         if (w <= 0 || h <= 0) return false;
-        // A multisampled screen redraws whole frames: rectangles redrawn into its samples came
-        // out unlike a whole redraw along the UI's blended edges.
-        if (ScreenTargetReady(w, h)) return false;
+        // A multisampled screen keeps its pixels from frame to frame: it is the retained screen,
+        // and its resolve when the frame is shown is the copy to the window. It keeps what is
+        // drawn after the frame too (the UI), so that must redraw only the same rectangles.
+        _retainedInScreenMs = ScreenTargetReady(w, h);
+        if (_retainedInScreenMs) {
+            _retainedOn = true;
+            return true;
+        }
         if (_retainedBroken) return false;
         if (w != _retainedW || h != _retainedH || !_retainedFbo) {
             DeleteRetained();
@@ -571,10 +576,13 @@ public:
         return true;
     }
 
+    bool RetainedKeepsLaterDrawing() const override { return _retainedInScreenMs; }
+
     bool EndRetained() override {
         if (!_retainedOn) return false;
         _retainedOn = false;
         SetClip(nullptr);
+        if (_retainedInScreenMs) return true;
         // An error left by an earlier draw is not the copy's.
         while (glGetError() != GL_NO_ERROR) {
         }
@@ -1208,7 +1216,7 @@ private:
     // The retained screen: the window's last frame kept for partial redraws.
     GLuint _retainedFbo = 0, _retainedRb[2] = {0, 0};
     int _retainedW = 0, _retainedH = 0;
-    bool _retainedOn = false, _retainedBroken = false;
+    bool _retainedOn = false, _retainedBroken = false, _retainedInScreenMs = false;
     bool _clipOn = false;
     int _clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 in the bound target's pixels
     std::shared_ptr<Material> _outline, _ssao, _post, _blit;

@@ -115,6 +115,9 @@ public:
     // window. False from either: not available here (then draw the whole frame to the window).
     virtual bool BeginRetained(int width, int height) { return false; }
     virtual bool EndRetained() { return false; }
+    // True when what is drawn after EndRetained (the UI) lands in the retained pixels as well,
+    // so that a partial frame's later drawing must keep to the same rectangles.
+    virtual bool RetainedKeepsLaterDrawing() const { return false; }
 
     // Waits until the GPU has finished every command given so far (measurements).
     virtual void Finish() {}

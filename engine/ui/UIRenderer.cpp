@@ -28,7 +28,17 @@ void UIRenderer::Draw(const std::vector<const Canvas*>& canvases, bool changed) 
         p->Invalidate();
         p->Frame();
     }
-    DrawNow(p->device(), canvases);
+    RenderDevice& device = p->device();
+    if (p->stats().partial && device.RetainedKeepsLaterDrawing()) {
+        // Outside the rectangles the frame redrew, the retained pixels hold the UI already.
+        for (const Rect& r : p->dirtyRects()) {
+            device.SetClip(&r);
+            DrawNow(device, canvases);
+        }
+        device.SetClip(nullptr);
+        return;
+    }
+    DrawNow(device, canvases);
 }
 
 void UIRenderer::DrawCurrentWorld(RenderPipeline& pipeline) {

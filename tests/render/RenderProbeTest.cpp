@@ -598,7 +598,7 @@ TEST_F(RenderProbe, ATextureWithItsTopLevelDroppedDrawsTheSameMinifiedAndHalfAsS
 // rectangles it covered and covers, into the retained last frame, and the window ends up with
 // the same pixels a whole redraw gives. Anything else that changes draws the whole frame.
 TEST_F(RenderProbe, APictureChangeRedrawsOnlyItsRectangleAndLooksLikeAWholeFrame) {
-    // Rectangles are redrawn on a single-sampled screen; a multisampled one redraws whole frames.
+    // The single-sampled screen (--msaa 0) keeps its frame in a buffer of its own.
     const int samples = pipeline->device().screenSamples();
     pipeline->device().SetScreenSamples(1);
     struct Restore {

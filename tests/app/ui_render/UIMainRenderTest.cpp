@@ -299,16 +299,9 @@ TEST_F(UIMainRender, ADetailShowsItsLitLyricLineInTheAccent) {
 // Left alone after a tap on empty space, the globe draws a frame only on the animated markers'
 // step clock, and each such frame redraws only rectangles around those markers; between the
 // ticks nothing is due, so the player's loop may sleep. The partial frames leave the window
-// as a whole redraw would. Rectangles are redrawn on a single-sampled screen; a multisampled
-// one redraws whole frames.
+// as a whole redraw would, UI included, on the multisampled screen the player draws on.
 TEST_F(UIMainRender, AStillGlobeRedrawsOnlyItsAnimatedMarkersOnTheStepClock) {
-    const int samples = pipeline->device().screenSamples();
-    pipeline->device().SetScreenSamples(1);
-    struct Restore {
-        RenderPipeline* p;
-        int samples;
-        ~Restore() { p->device().SetScreenSamples(samples); }
-    } restore{pipeline.get(), samples};
+    ASSERT_GT(pipeline->device().screenSamples(), 1);
     ASSERT_TRUE(Succeeded(tw->Tap(Vector2(1150, 100))));  // right of the globe, below the panels
     tw->WaitFrames(120);
     Camera* cam = Camera::main();
