@@ -411,6 +411,64 @@ TEST_F(ContentSetTest, EveryCountryKeyIsMappedToItsOutline) {
     }
 }
 
+// Rows of a TSV file with a header line, as maps from column name to cell.
+std::vector<std::map<std::string, std::string>> ReadTsv(const fs::path& p) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(ReadFile(p));
+    std::vector<std::string> head;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        std::vector<std::string> cells;
+        std::istringstream f(line);
+        for (std::string c; std::getline(f, c, '\t');) cells.push_back(c);
+        if (head.empty()) {
+            head = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < head.size() && i < cells.size(); ++i) row[head[i]] = cells[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(ContentSetTest, EveryUnMemberStateIsACountryWithAllItsFiles) {
+    const auto members = ReadTsv(kContent / "src/un_members.tsv");
+    ASSERT_EQ(members.size(), 193u);
+    std::map<std::string, std::map<std::string, std::string>> table;  // by ISO alpha-2 code
+    for (const auto& r : ReadTsv(kContent / "src/countries.tsv")) table[r.at("alpha2")] = r;
+    std::map<std::string, const Entities::CountryList*> records;  // by key
+    for (auto* c : Countries()) records[Str(c->modelUrl)] = c;
+    EXPECT_EQ(records.size(), members.size()) << "a country that is not a UN member, or one listed twice";
+
+    const fs::path audio = kContent / "audioAndlrc";
+    for (const auto& m : members) {
+        const std::string& a2 = m.at("alpha2");
+        SCOPED_TRACE(a2 + " " + m.at("name_en"));
+        auto row = table.find(a2);
+        ASSERT_NE(row, table.end()) << "missing from the country table";
+        EXPECT_EQ(row->second.at("iso_numeric"), m.at("iso_numeric"));
+        const std::string key = row->second.at("key");
+        auto rec = records.find(key);
+        ASSERT_NE(rec, records.end()) << "no country record " << key;
+        const Entities::CountryList& c = *rec->second;
+        EXPECT_EQ(Str(c.name), m.at("name_zh"));
+        EXPECT_EQ(Str(c.nameEn), m.at("name_en"));
+        EXPECT_EQ(c.audioText.value_or(std::vector<std::string>{}).size(), 3u) << "three sentences";
+        const std::vector<fs::path> files = {kContent / "pictures/country" / (key + ".png"),
+                                             kContent / "outlines" / (key + ".glb"),
+                                             kContent / "pictures/countrytex" / (key + ".png"),
+                                             audio / Str(c.audioUrl),
+                                             audio / Str(c.audioEnUrl),
+                                             audio / Str(c.subtitleUrl),
+                                             audio / Str(c.subtitleEnUrl),
+                                             audio / Str(c.nameAudio),
+                                             audio / Str(c.nameEnAudio)};
+        for (const auto& f : files)
+            EXPECT_TRUE(fs::is_regular_file(f) && fs::file_size(f) > 0) << "missing " << f.filename();
+    }
+}
+
 TEST_F(ContentSetTest, CategoryBrowserFilesAreDrawnFromTheSamePlaces) {
     std::set<std::string> names;
     for (auto* c : Countries()) names.insert(Str(c->name));

@@ -275,11 +275,12 @@ TEST_F(GlobeClickTest, ARouteStopOpensItsExplanationOnceTheRouteHasStoppedDrawin
 // Markers: with the list out the first tap only folds it; then a knowledge marker and a country
 // marker each open their card and pulse, the second pulse putting the first marker back.
 TEST_F(GlobeClickTest, MarkersOpenTheirCardAndPulseOneAtATime) {
+    // The marker is chosen with the list out, so that the list does not cover it.
+    ExpandList();
     SceneObject* item = StillItemMarker(1);
     ASSERT_NE(item, nullptr) << "no scenic-spot marker faces the camera";
     const SpriteID* tag = item->GetComponent<SpriteID>();
 
-    ExpandList();
     ASSERT_TRUE(Succeeded(tw->Tap("Earth/Earth/Img/SC/" + item->name)));
     g.Frames(30);
     EXPECT_FALSE(ui->IsPanelExpand());
