@@ -411,6 +411,80 @@ TEST_F(ContentSetTest, EveryCountryKeyIsMappedToItsOutline) {
     }
 }
 
+// The subject of a globe marker as a picture hash: the mean colour of each of 16 x 16 cells of
+// the picture's square, 3 bits a channel. A marker is the item's picture on a flat disc in its
+// category's colour; the disc counts as white, so that two items of different categories drawn
+// from one picture still hash alike.
+using SubjectHash = std::array<std::array<int, 3>, 256>;
+
+SubjectHash HashSubject(const fs::path& p, std::string& error) {
+    const std::string png = ReadFile(p);
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &w,
+                                        &h, &comp, 4);
+    SubjectHash cells{};
+    if (!px || w != 128 || h != 128) {
+        error = "not a 128 x 128 picture";
+        if (px) stbi_image_free(px);
+        return cells;
+    }
+    const stbi_uc* disc = px + (14 * w + 64) * 4;  // inside the disc, above the picture
+    for (int y = 24; y < 104; ++y)
+        for (int x = 24; x < 104; ++x) {
+            const stbi_uc* q = px + (y * w + x) * 4;
+            const bool isDisc = std::abs(q[0] - disc[0]) + std::abs(q[1] - disc[1]) + std::abs(q[2] - disc[2]) < 60;
+            for (int k = 0; k < 3; ++k) cells[((y - 24) / 5) * 16 + (x - 24) / 5][k] += isDisc ? 255 : q[k];
+        }
+    stbi_image_free(px);
+    for (auto& c : cells)
+        for (int& v : c) v = v / 25 / 32;
+    return cells;
+}
+
+TEST_F(ContentSetTest, EveryItemShowsAPictureOfItsOwn) {
+    struct Pic {
+        std::string owner;
+        SubjectHash hash;
+    };
+    std::vector<Pic> pics;
+    auto add = [&](const std::string& owner, const Entities::Text& earthShowImg) {
+        std::string error;
+        const auto h = HashSubject(kContent / "pictures/earth" / (SpriteName(Str(earthShowImg)) + ".png"), error);
+        EXPECT_EQ(error, "") << owner;
+        pics.push_back({owner, h});
+    };
+    for (auto* d : Items()) add(Str(d->name), d->earthShowImg);
+    add("月球", moonRec->earthShowImg);
+    // One picture on two discs hashes alike (at most a cell or two along its edges, blended into
+    // another disc colour, may differ); the closest pictures of different subjects, two mountains,
+    // differ in more than a dozen cells.
+    for (size_t i = 0; i < pics.size(); ++i)
+        for (size_t j = i + 1; j < pics.size(); ++j) {
+            int differ = 0;
+            for (size_t c = 0; c < 256; ++c)
+                for (int k = 0; k < 3; ++k)
+                    if (std::abs(pics[i].hash[c][k] - pics[j].hash[c][k]) > 1) {
+                        ++differ;
+                        break;
+                    }
+            EXPECT_GT(differ, 4) << pics[i].owner << " and " << pics[j].owner << " show the same picture";
+        }
+
+    // Flags: no two countries share one.
+    std::map<std::string, std::string> flags;
+    for (auto* c : Countries()) {
+        const std::string png = ReadFile(kContent / "pictures/country" / (SpriteName(Str(c->coverImg)) + ".png"));
+        int w = 0, h = 0, comp = 0;
+        stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                                            &w, &h, &comp, 4);
+        ASSERT_NE(px, nullptr) << Str(c->name);
+        const std::string pixels(reinterpret_cast<const char*>(px), static_cast<size_t>(w) * h * 4);
+        stbi_image_free(px);
+        auto [it, fresh] = flags.emplace(std::to_string(w) + "x" + std::to_string(h) + pixels, Str(c->name));
+        EXPECT_TRUE(fresh) << Str(c->name) << " has the flag of " << it->second;
+    }
+}
+
 // Rows of a TSV file with a header line, as maps from column name to cell.
 std::vector<std::map<std::string, std::string>> ReadTsv(const fs::path& p) {
     std::vector<std::map<std::string, std::string>> rows;
