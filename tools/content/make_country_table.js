@@ -1,7 +1,8 @@
 'use strict';
 // Builds content/src/countries.tsv: key, ISO 3166-1 numeric code, names, continent group and the
-// capital's coordinates for every country that has a narration in content/src/text/countries.tsv.
-// Names come from i18n-iso-countries (Chinese) and countries-list (English, continent, capital);
+// capital's coordinates for every member state of the United Nations (content/src/un_members.tsv,
+// which also holds the names). Every member needs its narration in content/src/text/countries.tsv,
+// and no narration may name a country that is not a member. Continents come from countries-list;
 // coordinates from the GeoNames city placemarks that Debian's marble-qt-data ships.
 // Without marble-qt-data the committed table is kept as it is.
 const fs = require('fs');
@@ -14,10 +15,11 @@ const MARBLE = '/usr/share/marble/data/placemarks/cityplacemarks.cache';
 
 const GROUPS = { AS: '亚洲', EU: '欧洲', AF: '非洲', NA: '北美洲', SA: '南美洲', OC: '大洋洲' };
 const GROUP_ORDER = ['亚洲', '欧洲', '非洲', '北美洲', '南美洲', '大洋洲'];
-// Where a package's short form is not the name children meet at school, or where the
-// continent is given differently in Chinese textbooks.
-const NAME_ZH = { ID: '印度尼西亚' };
-const GROUP = { RU: '欧洲' };
+// Where the continent is given differently in Chinese textbooks.
+const GROUP = { RU: '欧洲', CY: '亚洲', TL: '亚洲' };
+// Where the placemarks mark no capital, or an older one: the capital is looked up by its name
+// among the country's other places.
+const CAPITAL = { BI: 'Gitega', IL: 'Jerusalem' };
 
 function readMarbleCapitals(file) {
   const b = fs.readFileSync(file);
@@ -29,13 +31,17 @@ function readMarbleCapitals(file) {
     return s;
   };
   const caps = {};
+  const byName = {};
   while (o < b.length) {
     const name = qs();
     const lon = b.readDoubleBE(o); const lat = b.readDoubleBE(o + 8); o += 24;
     const role = qs(); qs(); const cc = qs(); qs();
     o += 16 + 3; // area, population, trailing flags
-    if (role === 'PPLC') (caps[cc] = caps[cc] || []).push({ name, lat: lat * 180 / Math.PI, lng: lon * 180 / Math.PI });
+    const place = { name, lat: lat * 180 / Math.PI, lng: lon * 180 / Math.PI };
+    if (role === 'PPLC') (caps[cc] = caps[cc] || []).push(place);
+    if (role && role.startsWith('PPL')) ((byName[cc] = byName[cc] || {})[name] = byName[cc][name] || []).push(place);
   }
+  for (const [cc, name] of Object.entries(CAPITAL)) caps[cc] = (byName[cc] || {})[name] || [];
   return caps;
 }
 
@@ -46,12 +52,20 @@ function main() {
     return;
   }
   const caps = readMarbleCapitals(MARBLE);
+  const members = new Map(readTsv(path.join(SRC, 'un_members.tsv')).map((m) => [m.alpha2, m]));
   const texts = readTsv(path.join(SRC, 'text', 'countries.tsv'));
+  const narrated = new Set(texts.map((t) => t.alpha2));
+  const missing = [...members.keys()].filter((a2) => !narrated.has(a2));
+  if (missing.length) throw new Error(`UN members without a narration: ${missing.join(' ')}`);
+  // Rows follow the narrations' order, so the authored order sets the order within each group.
   const rows = texts.map((t) => {
     const a2 = t.alpha2;
+    const m = members.get(a2);
+    if (!m) throw new Error(`${a2} is not a member state of the United Nations`);
     const c = countries[a2];
     if (!c) throw new Error(`unknown country ${a2}`);
-    const nameZh = NAME_ZH[a2] || iso.getName(a2, 'zh');
+    if (iso.alpha2ToNumeric(a2) !== m.iso_numeric) throw new Error(`${a2}: numeric code ${m.iso_numeric} differs from the package's`);
+    const nameZh = m.name_zh;
     const list = caps[a2] || [];
     if (list.length !== 1) throw new Error(`${a2}: ${list.length} capitals among the placemarks`);
     return {
@@ -60,7 +74,7 @@ function main() {
       alpha2: a2,
       group: GROUP[a2] || GROUPS[c.continent],
       name_zh: nameZh,
-      name_en: c.name,
+      name_en: m.name_en,
       capital: list[0].name,
       lat: list[0].lat.toFixed(4),
       lng: list[0].lng.toFixed(4),

@@ -24,6 +24,9 @@ PIC = os.path.join(ROOT, 'content', 'pictures')
 WORK = os.path.join(TOOLS, '.work')
 TWEMOJI = os.path.join(TOOLS, 'node_modules', '@twemoji', 'svg')
 FLAGS = os.path.join(TOOLS, 'node_modules', 'svg-country-flags', 'svg')
+# Subjects no emoji shows: flat drawings in the emoji's 36-unit frame, one file per picture. A
+# drawing may place an emoji inside itself with an empty <g data-emoji="code" transform="..."/>.
+DRAWN = os.path.join(ROOT, 'content', 'pictures', 'svg')
 HASHES = os.path.join(PIC, '.hashes.tsv')
 FRAMES = 8
 FONT = "WenQuanYi Micro Hei"
@@ -39,12 +42,20 @@ CUSTOM = {
 }
 
 
+def svg_body(path):
+    with open(path, encoding='utf-8') as f:
+        s = f.read()
+    return re.sub(r'^<svg[^>]*>|</svg>\s*$', '', s.strip())
+
+
 def emoji_body(code):
     if code in CUSTOM:
         return CUSTOM[code]
-    with open(os.path.join(TWEMOJI, code + '.svg'), encoding='utf-8') as f:
-        s = f.read()
-    return re.sub(r'^<svg[^>]*>|</svg>\s*$', '', s.strip())
+    drawn = os.path.join(DRAWN, code + '.svg')
+    if os.path.exists(drawn):
+        return re.sub(r'<g data-emoji="([^"]+)"([^>]*)/>', lambda m: f'<g{m.group(2)}>{emoji_body(m.group(1))}</g>',
+                      svg_body(drawn))
+    return svg_body(os.path.join(TWEMOJI, code + '.svg'))
 
 
 def shade(hex_colour, k):

@@ -23,6 +23,9 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 const ROOT = path.resolve(HERE, '..', '..');
 const TABLE = path.join(ROOT, 'content', 'src', 'countries.tsv');
 const ATLAS = path.join(HERE, 'node_modules', 'world-atlas', 'countries-50m.json');
+// The 1:10m countries of the same Natural Earth release, only for a member state too small for
+// the 1:50m set (Tuvalu's atolls).
+const ATLAS_FINE = path.join(HERE, 'node_modules', 'world-atlas', 'countries-10m.json');
 const OUT_SHAPES = path.join(ROOT, 'content', 'outlines');
 const OUT_TEX = path.join(ROOT, 'content', 'pictures', 'countrytex');
 const STAMP = path.join(HERE, '.work', 'inputs.sha256');
@@ -69,7 +72,7 @@ function readTable() {
 
 function inputsDigest() {
   const h = crypto.createHash('sha256');
-  for (const p of [fileURLToPath(import.meta.url), TABLE, ATLAS, path.join(HERE, 'package-lock.json')]) {
+  for (const p of [fileURLToPath(import.meta.url), TABLE, ATLAS, ATLAS_FINE, path.join(HERE, 'package-lock.json')]) {
     h.update(fs.readFileSync(p));
   }
   return h.digest('hex');
@@ -502,13 +505,18 @@ function main() {
     return 0;
   }
 
-  const topo = JSON.parse(fs.readFileSync(ATLAS, 'utf8'));
-  const byId = new Map();
-  for (const g of topo.objects.countries.geometries) {
-    if (g.id === undefined) continue;
-    if (!byId.has(g.id)) byId.set(g.id, []);
-    byId.get(g.id).push(g);
-  }
+  const indexed = (file) => {
+    const topo = JSON.parse(fs.readFileSync(file, 'utf8'));
+    const byId = new Map();
+    for (const g of topo.objects.countries.geometries) {
+      if (g.id === undefined) continue;
+      if (!byId.has(g.id)) byId.set(g.id, []);
+      byId.get(g.id).push(g);
+    }
+    return { topo, byId };
+  };
+  const coarse = indexed(ATLAS);
+  let fine = null;
 
   fs.mkdirSync(OUT_SHAPES, { recursive: true });
   fs.mkdirSync(OUT_TEX, { recursive: true });
@@ -517,16 +525,19 @@ function main() {
   let failed = 0;
   for (const c of table) {
     const ids = [c.iso, ...(EXTRA_IDS[c.key] || [])];
+    // A country is drawn from one scale only, so that merged parts share their borders.
+    let set = coarse;
+    if (!ids.every((id) => coarse.byId.has(id))) set = fine = fine || indexed(ATLAS_FINE);
     const geometries = [];
     for (const id of ids) {
-      if (!byId.has(id)) {
+      if (!set.byId.has(id)) {
         console.error(`build_outlines: ${c.key}: no polygon with id ${id} in world-atlas`);
         failed++;
         continue;
       }
-      geometries.push(...byId.get(id));
+      geometries.push(...set.byId.get(id));
     }
-    const polygons = geometries.length ? polygonsOf(topo, geometries) : [];
+    const polygons = geometries.length ? polygonsOf(set.topo, geometries) : [];
     if (polygons.length === 0) continue;
     overlays.push({ key: c.key, polygons });
     let own = polygons;

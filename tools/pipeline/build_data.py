@@ -46,7 +46,7 @@ PICTURES = os.path.join(CONTENT, "pictures")
 # of 256 pixels do not fit one 2048 page at full size: they shrink to the largest size that
 # fits (184 pixels), with pixels per unit shrunk alike so that world sizes stay.
 FOLDER_ATLASES = [
-    ("saCountry", "country", 0.95),
+    ("saCountry", "country", 0.85),
     ("saCommon", "common", 0.7),
     ("saEarthCommon", "earth", 0.95),
     ("saLine", "line", 0.95),

@@ -519,6 +519,138 @@ TEST_F(ContentSetTest, EveryCountryKeyIsMappedToItsOutline) {
     }
 }
 
+// The subject of a globe marker as a picture hash: the mean colour of each of 16 x 16 cells of
+// the picture's square, 3 bits a channel. A marker is the item's picture on a flat disc in its
+// category's colour; the disc counts as white, so that two items of different categories drawn
+// from one picture still hash alike.
+using SubjectHash = std::array<std::array<int, 3>, 256>;
+
+SubjectHash HashSubject(const fs::path& p, std::string& error) {
+    const std::string png = ReadFile(p);
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &w,
+                                        &h, &comp, 4);
+    SubjectHash cells{};
+    if (!px || w != 128 || h != 128) {
+        error = "not a 128 x 128 picture";
+        if (px) stbi_image_free(px);
+        return cells;
+    }
+    const stbi_uc* disc = px + (14 * w + 64) * 4;  // inside the disc, above the picture
+    for (int y = 24; y < 104; ++y)
+        for (int x = 24; x < 104; ++x) {
+            const stbi_uc* q = px + (y * w + x) * 4;
+            const bool isDisc = std::abs(q[0] - disc[0]) + std::abs(q[1] - disc[1]) + std::abs(q[2] - disc[2]) < 60;
+            for (int k = 0; k < 3; ++k) cells[((y - 24) / 5) * 16 + (x - 24) / 5][k] += isDisc ? 255 : q[k];
+        }
+    stbi_image_free(px);
+    for (auto& c : cells)
+        for (int& v : c) v = v / 25 / 32;
+    return cells;
+}
+
+TEST_F(ContentSetTest, EveryItemShowsAPictureOfItsOwn) {
+    struct Pic {
+        std::string owner;
+        SubjectHash hash;
+    };
+    std::vector<Pic> pics;
+    auto add = [&](const std::string& owner, const Entities::Text& earthShowImg) {
+        std::string error;
+        const auto h = HashSubject(kContent / "pictures/earth" / (SpriteName(Str(earthShowImg)) + ".png"), error);
+        EXPECT_EQ(error, "") << owner;
+        pics.push_back({owner, h});
+    };
+    for (auto* d : Items()) add(Str(d->name), d->earthShowImg);
+    add("月球", moonRec->earthShowImg);
+    // One picture on two discs hashes alike (at most a cell or two along its edges, blended into
+    // another disc colour, may differ); the closest pictures of different subjects, two mountains,
+    // differ in more than a dozen cells.
+    for (size_t i = 0; i < pics.size(); ++i)
+        for (size_t j = i + 1; j < pics.size(); ++j) {
+            int differ = 0;
+            for (size_t c = 0; c < 256; ++c)
+                for (int k = 0; k < 3; ++k)
+                    if (std::abs(pics[i].hash[c][k] - pics[j].hash[c][k]) > 1) {
+                        ++differ;
+                        break;
+                    }
+            EXPECT_GT(differ, 4) << pics[i].owner << " and " << pics[j].owner << " show the same picture";
+        }
+
+    // Flags: no two countries share one.
+    std::map<std::string, std::string> flags;
+    for (auto* c : Countries()) {
+        const std::string png = ReadFile(kContent / "pictures/country" / (SpriteName(Str(c->coverImg)) + ".png"));
+        int w = 0, h = 0, comp = 0;
+        stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                                            &w, &h, &comp, 4);
+        ASSERT_NE(px, nullptr) << Str(c->name);
+        const std::string pixels(reinterpret_cast<const char*>(px), static_cast<size_t>(w) * h * 4);
+        stbi_image_free(px);
+        auto [it, fresh] = flags.emplace(std::to_string(w) + "x" + std::to_string(h) + pixels, Str(c->name));
+        EXPECT_TRUE(fresh) << Str(c->name) << " has the flag of " << it->second;
+    }
+}
+
+// Rows of a TSV file with a header line, as maps from column name to cell.
+std::vector<std::map<std::string, std::string>> ReadTsv(const fs::path& p) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(ReadFile(p));
+    std::vector<std::string> head;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        std::vector<std::string> cells;
+        std::istringstream f(line);
+        for (std::string c; std::getline(f, c, '\t');) cells.push_back(c);
+        if (head.empty()) {
+            head = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < head.size() && i < cells.size(); ++i) row[head[i]] = cells[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(ContentSetTest, EveryUnMemberStateIsACountryWithAllItsFiles) {
+    const auto members = ReadTsv(kContent / "src/un_members.tsv");
+    ASSERT_EQ(members.size(), 193u);
+    std::map<std::string, std::map<std::string, std::string>> table;  // by ISO alpha-2 code
+    for (const auto& r : ReadTsv(kContent / "src/countries.tsv")) table[r.at("alpha2")] = r;
+    std::map<std::string, const Entities::CountryList*> records;  // by key
+    for (auto* c : Countries()) records[Str(c->modelUrl)] = c;
+    EXPECT_EQ(records.size(), members.size()) << "a country that is not a UN member, or one listed twice";
+
+    const fs::path audio = kContent / "audioAndlrc";
+    for (const auto& m : members) {
+        const std::string& a2 = m.at("alpha2");
+        SCOPED_TRACE(a2 + " " + m.at("name_en"));
+        auto row = table.find(a2);
+        ASSERT_NE(row, table.end()) << "missing from the country table";
+        EXPECT_EQ(row->second.at("iso_numeric"), m.at("iso_numeric"));
+        const std::string key = row->second.at("key");
+        auto rec = records.find(key);
+        ASSERT_NE(rec, records.end()) << "no country record " << key;
+        const Entities::CountryList& c = *rec->second;
+        EXPECT_EQ(Str(c.name), m.at("name_zh"));
+        EXPECT_EQ(Str(c.nameEn), m.at("name_en"));
+        EXPECT_EQ(c.audioText.value_or(std::vector<std::string>{}).size(), 3u) << "three sentences";
+        const std::vector<fs::path> files = {kContent / "pictures/country" / (key + ".png"),
+                                             kContent / "outlines" / (key + ".glb"),
+                                             kContent / "pictures/countrytex" / (key + ".png"),
+                                             audio / Str(c.audioUrl),
+                                             audio / Str(c.audioEnUrl),
+                                             audio / Str(c.subtitleUrl),
+                                             audio / Str(c.subtitleEnUrl),
+                                             audio / Str(c.nameAudio),
+                                             audio / Str(c.nameEnAudio)};
+        for (const auto& f : files)
+            EXPECT_TRUE(fs::is_regular_file(f) && fs::file_size(f) > 0) << "missing " << f.filename();
+    }
+}
+
 TEST_F(ContentSetTest, CategoryBrowserFilesAreDrawnFromTheSamePlaces) {
     std::set<std::string> names;
     for (auto* c : Countries()) names.insert(Str(c->name));

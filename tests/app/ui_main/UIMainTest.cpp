@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -226,17 +228,40 @@ TEST_F(UIMainTest, EachTopicSwitchSetsLabelTipMarkersMenusAndTheSideList) {
 
 TEST_F(UIMainTest, CountriesShowTheListBuiltAtLoadAndOtherCategoriesRebuildTheirs) {
     Start();
+    // The packaged country table: how many countries each group holds.
+    std::map<std::string, size_t> perGroup;
+    size_t total = 0;
+    {
+        std::ifstream tsv(std::filesystem::path(GLOBE_TEST_SOURCE_DIR) / "content/src/countries.tsv");
+        std::string line;
+        std::getline(tsv, line);
+        while (std::getline(tsv, line)) {
+            // key, numeric code, alpha-2 code, group, ...
+            size_t at = 0;
+            for (int k = 0; k < 3 && at != std::string::npos; ++k) at = line.find('\t', at + (k ? 1 : 0));
+            const size_t end = at == std::string::npos ? at : line.find('\t', at + 1);
+            if (end == std::string::npos) continue;
+            ++perGroup[line.substr(at + 1, end - at - 1)];
+            ++total;
+        }
+    }
+    ASSERT_EQ(perGroup.size(), 6u);
     SceneObject* countries = Bg("panelCountry/Scroll View/Viewport/Content");
     const std::vector<SceneObject*> built = Children(countries);
-    // Six groups, each a heading and its countries two by two: 64 countries in 39 rows.
-    EXPECT_EQ(built.size(), 39u);
-    EXPECT_EQ(TextOf(Bg("panelCountry/txtCount")), "(64)");
-    EXPECT_EQ(TextOf(At("panelCountry/bg/title")), "国家列表<size=25><color=#BFBFBF>(64)");
-    // Asia's 18 countries in three rows of six in the large list.
+    // Six groups, each a heading and its countries two by two.
+    size_t rows = 0;
+    for (const auto& [group, n] : perGroup) rows += 1 + (n + 1) / 2;
+    EXPECT_EQ(built.size(), rows);
+    const std::string count = "(" + std::to_string(total) + ")";
+    EXPECT_EQ(TextOf(Bg("panelCountry/txtCount")), count);
+    EXPECT_EQ(TextOf(At("panelCountry/bg/title")), "国家列表<size=25><color=#BFBFBF>" + count);
+    // Asia's countries six to a row in the large list, then Europe's heading.
     SceneObject* large = At("panelCountry/bg/Scroll View/Viewport/Content");
     EXPECT_EQ(TextOf(large->GetChild(0)->FindChild("Text")), "亚洲");
     EXPECT_EQ(large->GetChild(1)->childCount(), 6);
-    EXPECT_EQ(TextOf(large->GetChild(4)->FindChild("Text")), "欧洲");
+    const int asiaRows = static_cast<int>((perGroup.at("亚洲") + 5) / 6);
+    EXPECT_EQ(large->GetChild(asiaRows)->childCount(), static_cast<int>(perGroup.at("亚洲") - 6 * (asiaRows - 1)));
+    EXPECT_EQ(TextOf(large->GetChild(1 + asiaRows)->FindChild("Text")), "欧洲");
 
     ChooseTopic("btnKn");
     TapCategory("国家");
