@@ -76,7 +76,9 @@ run() {
   mkdir -p "$work/home/run"
   chmod 700 "$work/home/run"
   case $prog in
-    view) cmd=("$player" --size 1280x720) ;;
+    # At a fixed moment, noon in Beijing: the globe starts over China, and its lit side is what
+    # the start detection looks for, whatever the hour of the run.
+    view) cmd=("$player" --size 1280x720 --time 2027-01-02T12:00:00+08:00) ;;
     floor) cmd=("$floor" --size 1280x720 --markers "$markers") ;;
     marble) cmd=("$marble" --geometry 1280x720+0+0) opts=(--detect change --drag-centre 800 370) ;;
   esac
