@@ -1,0 +1,343 @@
+// The category browser's scene on the packaged files and bundles: its start, its tabs and lists,
+// the highlight marker, the model list's order, the panels and the music around a narration,
+// all driven by taps the way a child uses them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/assets/ResourceManager.h"
+#include "app/browser/AndroidTestBtn.h"
+#include "app/browser/CountryView.h"
+#include "app/browser/Load.h"
+#include "app/browser/PinyinInitials.h"
+#include "app/browser/SpriteListID.h"
+#include "app/browser/UIContro.h"
+#include "app/globe/CamRotateControl.h"
+#include "app/main/ViewSettings.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSourceComponent.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/Paths.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "server/ContentService.h"
+#include "tests/support/GlobeScene.h"
+#include "tests/support/LocalService.h"
+
+namespace fs = std::filesystem;
+using engine::SceneObject;
+
+namespace {
+
+constexpr const char* kTabs = "Canvas/ExplainPanel/TitleScroll View/Viewport/Content/Tab";
+
+// Where a cell shows on the screen: cells of a list share their name, so a path would not do.
+engine::Vector2 Centre(SceneObject* o) {
+    engine::Canvas::ForceUpdateCanvases();
+    engine::Rect r = engine::RectTransform::Of(o)->GetWorldRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+class BrowserScene : public globe_test::GlobeScene {
+public:
+    ::Load* load = nullptr;
+    UIContro* ui = nullptr;
+
+    ::testing::AssertionResult Open() {
+        if (!tw->LoadScene("EarthBrowser")) return ::testing::AssertionFailure() << tw->log().Joined();
+        load = SceneObject::Find("Load")->GetComponent<::Load>();
+        ui = UIContro::Instance;
+        return ::testing::AssertionSuccess();
+    }
+    bool Started() {
+        return StepUntil([&] { return load->done; });
+    }
+    // Inactive objects too: found under their active root.
+    SceneObject* Obj(const std::string& path) {
+        size_t slash = path.find('/');
+        SceneObject* root = SceneObject::Find(path.substr(0, slash));
+        return slash == std::string::npos || !root ? root : root->FindChild(path.substr(slash + 1));
+    }
+    std::string CellText(int listId, int index) {
+        engine::RecyclingList* view = ui->ListViewOf(listId);
+        SceneObject* cell = view ? view->CellAt(index) : nullptr;
+        auto* text = cell ? cell->FindChild("Text")->GetComponent<engine::Text>() : nullptr;
+        return text ? text->text() : "(no cell)";
+    }
+    std::string CountText() { return Obj("Canvas/ExplainPanel/CountText")->GetComponent<engine::Text>()->text(); }
+    ::testing::AssertionResult TapCell(int listId, int index) {
+        engine::RecyclingList* view = ui->ListViewOf(listId);
+        SceneObject* cell = view ? view->CellAt(index) : nullptr;
+        if (!cell) return ::testing::AssertionFailure() << "no cell " << index << " in list " << listId;
+        engine::ActionResult r = tw->Tap(Centre(cell));
+        if (!r) return ::testing::AssertionFailure() << r.error;
+        return ::testing::AssertionSuccess();
+    }
+    // The markers under the globe's "Img" that carry a list other than the featured one.
+    std::vector<SceneObject*> Highlights() {
+        std::vector<SpriteListID*> tags;
+        ui->Earth->FindChild("Img")->GetComponentsInChildren<SpriteListID>(tags, true);
+        std::vector<SceneObject*> out;
+        for (auto* t : tags)
+            if (t->ListID != 0 && t->gameObject()->activeSelf()) out.push_back(t->gameObject());
+        return out;
+    }
+};
+
+bool Playing(const char* name) {
+    auto* s = SceneObject::Find(name)->GetComponent<engine::AudioSourceComponent>();
+    return s->HasSource() && s->source().IsPlaying();
+}
+
+}  // namespace
+
+TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
+    BrowserScene b;
+    b.Prepare("browser");
+    ASSERT_TRUE(b.Open());
+    const std::string root = AndroidTestBtn::Instance->fileRoot;
+    EXPECT_EQ(root, (engine::Paths::PackagedDataDir() / "streaming").string());
+
+    // The folder is known at start: the loading begins in the first frame.
+    b.tw->Step();
+    EXPECT_EQ(ResourceManager::Instance->earthModelPath, root + "/models/earth.ab");
+
+    // The bar runs over 3 s whatever the loads do, and ends at 1.
+    auto* slider = b.Obj("Canvas/LoadingPanel/Slider")->GetComponent<engine::Slider>();
+    int frames = 1;
+    while (slider->value() < 1.0f && frames < 200) {
+        b.Frames(1);
+        ++frames;
+    }
+    EXPECT_LE(frames, 3 * 60 + 2);
+    ASSERT_TRUE(b.Started()) << b.tw->log().Joined();
+    EXPECT_FLOAT_EQ(slider->value(), 1.0f);
+    EXPECT_FALSE(b.Obj("Canvas/LoadingPanel")->activeSelf());
+    EXPECT_TRUE(b.tw->log().Contains("vistar3DSendMessage：SUCCESS"));
+    EXPECT_TRUE(b.host->words.empty()) << "the stand-in only logs its success";
+
+    // The packaged globe is not rim-lit: its shader and colours stay.
+    auto* earth = b.ui->Earth.get();
+    ASSERT_NE(earth, nullptr);
+    auto material = earth->GetComponent<engine::Renderer>()->sharedMaterial();
+    EXPECT_EQ(material->shader()->name(), "Globe");
+    EXPECT_FALSE(material->HasProperty("_RimColor"));
+    EXPECT_NE(earth->FindChild("Gjxq"), nullptr);
+    EXPECT_NE(earth->FindChildOptional("Img/长城"), nullptr) << "the featured places stand on the globe";
+
+    // The featured list opens with the globe mode's button.
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 10);
+    EXPECT_EQ(b.CellText(0, 0), "长城");
+    EXPECT_NE(b.CountText().find(">10<"), std::string::npos) << b.CountText();
+
+    // The largest list, then an empty one.
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "4"));
+    b.Frames(2);
+    EXPECT_TRUE(b.Obj("Canvas/ExplainPanel/Lists/Animal Scroll Rect")->activeSelf());
+    EXPECT_FALSE(b.Obj("Canvas/ExplainPanel/Lists/JingXuan Scroll Rect")->activeSelf());
+    EXPECT_EQ(b.ui->ListViewOf(4)->totalCount, 43);
+    EXPECT_NE(b.CountText().find(">43<"), std::string::npos);
+
+    // Two places in a row: one highlight marker, at the second place, with its list.
+    ASSERT_TRUE(b.TapCell(4, 0));
+    b.Frames(2);
+    ASSERT_EQ(b.Highlights().size(), 1u);
+    EXPECT_EQ(b.Highlights()[0]->name, b.ui->RootModelOf(4).content.EarthExplainList[0].name);
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "2"));
+    b.Frames(2);
+    ASSERT_TRUE(b.TapCell(6, 1));
+    b.Frames(2);
+    ASSERT_EQ(b.Highlights().size(), 1u);
+    SceneObject* marker = b.Highlights()[0];
+    EXPECT_EQ(marker->name, b.ui->RootModelOf(6).content.EarthExplainList[1].name);
+    EXPECT_EQ(marker->GetComponent<SpriteListID>()->ListID, 6);
+    EXPECT_NE(marker->GetComponent<engine::SpriteRenderer>()->sprite, nullptr);
+
+    // The revolutionary sites' file holds no place: an empty list and a count of 0.
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "9"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(11)->totalCount, 0);
+    EXPECT_EQ(b.ui->ListViewOf(11)->CellAt(0), nullptr);
+    EXPECT_NE(b.CountText().find(">0<"), std::string::npos);
+
+    // Countries: a title per group, rows of three.
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "1"));
+    b.Frames(2);
+    EXPECT_TRUE(b.Obj("Canvas/ExplainPanel/Lists/CountryScroll View")->activeSelf());
+    CountryView* cv = CountryView::Instance();
+    EXPECT_EQ(cv->titleNum, 6);
+    EXPECT_EQ(cv->itemNum, 6 + 7 + 4 + 3 + 2 + 2);  // 18, 19, 10, 7, 6, 4 countries
+    EXPECT_NE(b.CountText().find(">64<"), std::string::npos);
+
+    // A folded panel comes back with the expand button; an unknown panel index brings none.
+    ASSERT_TRUE(b.tw->Tap("Canvas/ExplainPanel/HideBtn"));
+    b.Frames(2);
+    EXPECT_FALSE(b.Obj("Canvas/ExplainPanel")->activeSelf());
+    ASSERT_TRUE(b.Obj("Canvas/ExpandBtn")->activeSelf());
+    b.ui->RecoverIndex = 3;
+    ASSERT_TRUE(b.tw->Tap("Canvas/ExpandBtn"));
+    b.Frames(2);
+    EXPECT_FALSE(b.Obj("Canvas/ExplainPanel")->activeSelf());
+    EXPECT_FALSE(b.Obj("Canvas/Model3DPanel")->activeSelf());
+    EXPECT_TRUE(b.Obj("Canvas/ExpandBtn")->activeSelf());
+    EXPECT_TRUE(Playing("ClickSound"));
+    b.ui->RecoverIndex = 0;
+    ASSERT_TRUE(b.tw->Tap("Canvas/ExpandBtn"));
+    b.Frames(2);
+    EXPECT_TRUE(b.Obj("Canvas/ExplainPanel")->activeSelf());
+}
+
+TEST(Browser, ModelListIsInPinyinOrderAndTheMusicMakesWayForANarration) {
+    BrowserScene b;
+    b.Prepare("browser");
+    ASSERT_TRUE(b.Open());
+    ASSERT_TRUE(b.Started()) << b.tw->log().Joined();
+
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/Model3DBtn"));
+    b.Frames(2);
+    EXPECT_TRUE(b.Obj("Canvas/Model3DPanel")->activeSelf());
+    EXPECT_FALSE(b.Obj("Canvas/ExplainPanel")->activeSelf());
+    std::vector<std::string> names;
+    for (const auto& item : b.ui->ModelRootModel.content.EarthExplainList) names.push_back(item.name);
+    // 柏林 is Bólín, not the usual bǎi: it still sorts under B.
+    const std::vector<std::string> expected = {"埃菲尔铁塔",       "澳门旅游塔",   "柏林电视塔",       "帝国大厦",
+                                               "哈利法塔",         "华盛顿纪念碑", "里约热内卢基督像", "首尔塔",
+                                               "圣帕特里克大教堂", "太空针塔"};
+    EXPECT_EQ(names, expected);
+    auto* cell = b.Obj("Canvas/Model3DPanel/Model Scroll Rect")->GetComponent<engine::RecyclingList>()->CellAt(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->FindChild("Text")->GetComponent<engine::Text>()->text(), "埃菲尔铁塔");
+
+    // A model opens the model view: the orbit camera takes over from the path rig, and back.
+    ASSERT_TRUE(b.tw->Tap(Centre(cell)));
+    b.Frames(2);
+    EXPECT_TRUE(b.Obj("Canvas/ModelPanel")->activeSelf());
+    EXPECT_FALSE(b.ui->Earth->activeSelf());
+    EXPECT_TRUE(CamRotateControl::Instance->enabled());
+    EXPECT_EQ(CamRotateControl::Instance->distance, 35);
+
+    // The music plays until a narration starts, and is back right after it ends.
+    b.Frames(15);
+    ASSERT_TRUE(Playing("Bgm"));
+    auto* narration = b.Obj("Narration")->GetComponent<engine::AudioSourceComponent>();
+    narration->source().clip = engine::AudioSourceComponent::LoadClip("audio/bgm.mp3");
+    ASSERT_NE(narration->source().clip, nullptr);
+    narration->source().Play();
+    int frames = 0;
+    while (Playing("Bgm") && frames < 30) {
+        b.Frames(1);
+        ++frames;
+    }
+    EXPECT_LE(frames, 12) << "the music is stopped within 0.2 s";
+    // The child pauses the narration with its button: the music comes back.
+    ASSERT_TRUE(b.tw->Tap("Canvas/ModelPanel/Play_StopBtn"));
+    frames = 0;
+    while (!Playing("Bgm") && frames < 30) {
+        b.Frames(1);
+        ++frames;
+    }
+    EXPECT_LE(frames, 12) << "the music is back within 0.2 s";
+
+    ASSERT_TRUE(b.tw->Tap("Canvas/ModelPanel/BackBtn"));
+    b.Frames(2);
+    EXPECT_TRUE(b.ui->Earth->activeSelf());
+    EXPECT_FALSE(CamRotateControl::Instance->enabled());
+    EXPECT_FALSE(narration->source().IsPlaying());
+}
+
+TEST(Browser, WaitsForItsFolderAndAMissingFileLeavesOnlyItsListEmpty) {
+    BrowserScene b;
+    b.Prepare("browser");
+    // The browser's folder without the animals' and the featured files.
+    fs::path folder = b.scratch / "streaming";
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(engine::Paths::PackagedDataDir() / "streaming")) {
+        std::string name = e.path().filename().string();
+        if (name == "getExploreContentByCategoey_4.json" || name == "getExploreContentByCategoey_0.json") continue;
+        fs::create_symlink(e.path(), folder / name);
+    }
+    ASSERT_TRUE(b.Open());
+    AndroidTestBtn::Instance->fileRoot.clear();
+    b.Frames(30);
+    EXPECT_NE(ResourceManager::Instance->earthModelPath, folder.string() + "/models/earth.ab")
+        << "nothing loads before the folder is known";
+    AndroidTestBtn::Instance->fileRoot = folder.string();
+    ASSERT_TRUE(b.Started()) << b.tw->log().Joined();
+    EXPECT_EQ(ResourceManager::Instance->earthModelPath, folder.string() + "/models/earth.ab");
+
+    EXPECT_TRUE(b.tw->log().ContainsError("getExploreContentByCategoey_4.json"));
+    EXPECT_TRUE(b.tw->log().ContainsError("getExploreContentByCategoey_0.json"));
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 0);
+    EXPECT_NE(b.CountText().find(">0<"), std::string::npos);
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "4"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(4)->totalCount, 0);
+    // The rest still works.
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "3"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(12)->totalCount, 8);
+    EXPECT_EQ(b.CellText(12, 0), "尼亚加拉瀑布");
+
+    // A country group without countries gives its title and no row.
+    std::optional<RootCountry> root = DecodeRootCountry(
+        R"({"content":{"Countrys":[{"countryCategory":"南极洲","countryList":[]},
+            {"countryCategory":"亚洲","countryList":[{"name":"中国","coverImg":"c/zhongguo.png","modelUrl":"zhongguo"}]}]}})");
+    ASSERT_TRUE(root);
+    CountryView* cv = CountryView::Instance();
+    SceneObject* content = cv->ParentTran->gameObject();
+    int before = content->childCount();
+    cv->Build(*root);
+    EXPECT_EQ(cv->titleNum, 2);
+    EXPECT_EQ(cv->itemNum, 1);
+    EXPECT_EQ(content->childCount() - before, 3);
+}
+
+TEST(Browser, TheCategoryServiceFeedsTheListsAndAFailedCategoryStaysEmpty) {
+    BrowserScene b;
+    b.Prepare("browser");
+    // The service's category files without the animals'.
+    fs::path folder = b.scratch / "service";
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(engine::Paths::PackagedDataDir() / "streaming"))
+        if (e.path().extension() == ".json" && e.path().filename() != "getExploreContentByCategoey_4.json")
+            fs::copy_file(e.path(), folder / e.path().filename());
+    globe_test::LocalService svc;
+    globe_server::ServiceOptions options;
+    options.streamingDir = folder;
+    options.logRequests = false;
+    globe_server::ContentService service(options);
+    service.Mount(svc.server);
+    svc.Start();
+    ViewSettings::Current().categoryBase = svc.Base() + "/";
+    ASSERT_TRUE(b.Open());
+    ASSERT_TRUE(b.Started()) << b.tw->log().Joined();
+    ASSERT_TRUE(b.StepUntil([&] { return b.ui->RootModelOf(12).content.EarthExplainList.size() == 8; }, 600));
+
+    EXPECT_TRUE(b.tw->log().ContainsError("category 4"));
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 10);
+    EXPECT_EQ(b.CellText(0, 0), "长城");
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "4"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(4)->totalCount, 0);
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "3"));
+    b.Frames(2);
+    EXPECT_EQ(b.CellText(12, 0), "尼亚加拉瀑布");
+    // The service joins a narration into one text.
+    const EarthExplainList& first = b.ui->RootModelOf(12).content.EarthExplainList[0];
+    ASSERT_EQ(first.audioText.size(), 1u);
+    EXPECT_EQ(first.audioText[0].rfind("尼亚加拉瀑布位于", 0), 0u);
+    // The model list has no endpoint: it is still the packaged file's.
+    EXPECT_EQ(b.ui->ModelRootModel.content.EarthExplainList.size(), 10u);
+}
