@@ -3,8 +3,11 @@
 // all driven by taps the way a child uses them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/assets/ResourceManager.h"
 #include "app/browser/AndroidTestBtn.h"
@@ -318,16 +321,43 @@ TEST(Browser, TheCategoryServiceFeedsTheListsAndAFailedCategoryStaysEmpty) {
     globe_server::ContentService service(options);
     service.Mount(svc.server);
     svc.Start();
-    ViewSettings::Current().categoryBase = svc.Base() + "/";
+    // In front of it, one that holds the featured places back until the loading screen is gone.
+    std::atomic<bool> releaseFeatured{false};
+    globe_test::LocalService front;
+    front.server.Post("/learning/earth/getExploreContentByCategoey",
+                      [&](const httplib::Request& req, httplib::Response& res) {
+                          if (req.get_param_value("categoryId") == "0")
+                              while (!releaseFeatured) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                          httplib::Client client(svc.Base());
+                          httplib::Params params(req.params.begin(), req.params.end());
+                          auto r = client.Post(req.path, params);
+                          if (!r) return void(res.status = 502);
+                          res.status = r->status;
+                          res.set_content(r->body, r->get_header_value("Content-Type"));
+                      });
+    front.Start();
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }  // a failed check must not leave the server's thread waiting
+    } release{releaseFeatured};
+    ViewSettings::Current().categoryBase = front.Base() + "/";
     ASSERT_TRUE(b.Open());
     ASSERT_TRUE(b.Started()) << b.tw->log().Joined();
     ASSERT_TRUE(b.StepUntil([&] { return b.ui->RootModelOf(12).content.EarthExplainList.size() == 8; }, 600));
 
     EXPECT_TRUE(b.tw->log().ContainsError("category 4"));
-    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
+    // The featured tab before its places arrived: an empty list; once they are in, it fills.
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
+    b.Frames(2);
+    EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 0);
+    EXPECT_NE(b.CountText().find(">0<"), std::string::npos);
+    releaseFeatured = true;
+    ASSERT_TRUE(b.StepUntil([&] { return !b.ui->RootModelOf(0).content.EarthExplainList.empty(); }, 600));
+    ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 10);
     EXPECT_EQ(b.CellText(0, 0), "长城");
+    EXPECT_NE(b.CountText().find(">10<"), std::string::npos);
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "4"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(4)->totalCount, 0);
