@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 using simdjson::dom::element;
@@ -114,6 +117,15 @@ std::optional<RootCountry> DecodeRootCountry(std::string_view json, std::string*
             r.content.Countrys.push_back({Text(group, "countryCategory"), Places(group, "countryList")});
         }
     return r;
+}
+
+std::optional<float> Degrees(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    float v = std::strtof(begin, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == begin || !end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 std::string FileNameOf(const std::string& path) {

@@ -59,6 +59,9 @@ struct RootCountry {
 std::optional<RootModel> DecodeRootModel(std::string_view json, std::string* error = nullptr);
 std::optional<RootCountry> DecodeRootCountry(std::string_view json, std::string* error = nullptr);
 
+// A decimal-degree text as a number; empty when it is none (the place is then not put anywhere).
+std::optional<float> Degrees(const std::string& text);
+
 // "a/b/name.png" -> "name.png"; "name.png" -> "name".
 std::string FileNameOf(const std::string& path);
 std::string StemOf(const std::string& path);

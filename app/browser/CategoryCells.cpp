@@ -15,13 +15,13 @@
 
 using engine::Log;
 
-std::string ShortName(const std::string& name, int max) {
+std::string ShortName(const std::string& name, int limit, int keep) {
     // Counted in characters, not bytes: a Chinese character is three bytes.
     std::vector<size_t> starts;
     for (size_t i = 0; i < name.size(); ++i)
         if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) starts.push_back(i);
-    if (int(starts.size()) <= max) return name;
-    return name.substr(0, starts[max - 1]) + "...";
+    if (int(starts.size()) <= limit) return name;
+    return name.substr(0, keep < int(starts.size()) ? starts[size_t(keep)] : name.size()) + "...";
 }
 
 void CategoryCell::Awake() {
@@ -40,7 +40,7 @@ void CategoryCell::ScrollCellIndex(int idx) {
     const auto& items = Source().content.EarthExplainList;
     if (idx < 0 || idx >= int(items.size())) return;
     const EarthExplainList& item = items[size_t(idx)];
-    if (txt) txt->SetText(ShortName(item.name, 9));
+    if (txt) txt->SetText(ShortName(item.name, 9, 8));
     if (img && ResourceManager::Instance) img->SetSprite(ResourceManager::Instance->GetCoverImg(StemOf(item.coverImg)));
     if (auto* b = gameObject()->GetComponent<engine::Button>()) {
         b->onClick.RemoveAllListeners();
@@ -62,9 +62,13 @@ void JingXuan::OnClick(const EarthExplainList& item, int) {
     UIContro* ui = UIContro::Instance;
     ui->PlayClick();
     Log::Info("点击：" + item.name);
-    engine::Vector3 p = EarthExtention::Conversion(
-        {std::stof(item.lng.empty() ? "0" : item.lng), std::stof(item.lat.empty() ? "0" : item.lat)});
+    std::optional<float> lng = Degrees(item.lng), lat = Degrees(item.lat);
     ui->SetClickToDefault();
+    if (!lng || !lat) {
+        Log::Error(item.name + ": lat/lng is not a number");
+        return;
+    }
+    engine::Vector3 p = EarthExtention::Conversion({*lng, *lat});
     if (CamOp::Intance) CamOp::Intance->Move(p, [name = item.name] { Log::Info("到达：" + name + " 0"); });
     engine::SceneObject* marker = ui->Earth ? ui->Earth->FindChildOptional("Img/" + item.name) : nullptr;
     ui->StartPunch(marker);

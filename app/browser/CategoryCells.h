@@ -12,8 +12,9 @@ class Text;
 class UIImage;
 }  // namespace engine
 
-// Names longer than `max` characters show their first max - 1 and "...".
-std::string ShortName(const std::string& name, int max);
+// A name longer than `limit` characters shows its first `keep` and "..." (a category cell keeps
+// 8 of more than 9, a country cell 4 of more than 4).
+std::string ShortName(const std::string& name, int limit, int keep);
 
 class CategoryCell : public engine::Behaviour, public engine::IScrollCell {
 public:

@@ -113,7 +113,7 @@ void Country_Item::SetInfo(const std::string& desc, const std::string& imgPath, 
         if (engine::SceneObject* o = gameObject()->FindChild("Text")) descTex = o->GetComponent<engine::Text>();
     if (!iconImg)
         if (engine::SceneObject* o = gameObject()->FindChild("Image")) iconImg = o->GetComponent<engine::UIImage>();
-    if (descTex) descTex->SetText(ShortName(desc, 4));
+    if (descTex) descTex->SetText(ShortName(desc, 4, 4));
     if (iconImg && ResourceManager::Instance)
         iconImg->SetSprite(ResourceManager::Instance->GetCoverImg(StemOf(imgPath)));
     auto* b = gameObject()->GetComponent<engine::Button>();

@@ -21,11 +21,7 @@ using engine::Log;
 namespace {
 
 float Number(const std::string& s) {
-    try {
-        return s.empty() ? 0.0f : std::stof(s);
-    } catch (...) {
-        return NAN;
-    }
+    return Degrees(s).value_or(NAN);
 }
 
 // Made from the template under the marker container, named after the place, up along `up`.

@@ -55,6 +55,10 @@ void Bind(engine::Button* b, std::function<void()> fn) {
 
 void UIContro::Awake() {
     Instance = this;
+    // A drag or pinch of the orbit camera is not a tap on a place.
+    CamRotateControl::markBrowserMove = [] {
+        if (Instance) Instance->isMove = true;
+    };
     // The narration's play and pause.
     Bind(ButtonAt(ModelPanel.get(), "Play_StopBtn"), [this] {
         if (!narration || !narration->source().clip) return;
@@ -66,7 +70,10 @@ void UIContro::Awake() {
 }
 
 void UIContro::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance == this) {
+        Instance = nullptr;
+        CamRotateControl::markBrowserMove = nullptr;
+    }
     t.Kill();
 }
 
@@ -406,9 +413,13 @@ void UIContro::StartPunch(engine::SceneObject* marker) {
 }
 
 void UIContro::Highlight(const EarthExplainList& item, int listId) {
-    engine::Vector3 p = EarthExtention::Conversion(
-        {std::stof(item.lng.empty() ? "0" : item.lng), std::stof(item.lat.empty() ? "0" : item.lat)});
+    std::optional<float> lng = Degrees(item.lng), lat = Degrees(item.lat);
     SetClickToDefault();
+    if (!lng || !lat) {
+        Log::Error(item.name + ": lat/lng is not a number");
+        return;
+    }
+    engine::Vector3 p = EarthExtention::Conversion({*lng, *lat});
     if (!sprite) {
         if (!markerTemplate) {
             Log::Error("UIContro: no marker template for the highlight");

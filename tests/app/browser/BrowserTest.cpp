@@ -11,6 +11,7 @@
 
 #include "app/assets/ResourceManager.h"
 #include "app/browser/AndroidTestBtn.h"
+#include "app/browser/CategoryCells.h"
 #include "app/browser/CountryView.h"
 #include "app/browser/Load.h"
 #include "app/browser/PinyinInitials.h"
@@ -370,4 +371,18 @@ TEST(Browser, TheCategoryServiceFeedsTheListsAndAFailedCategoryStaysEmpty) {
     EXPECT_EQ(first.audioText[0].rfind("尼亚加拉瀑布位于", 0), 0u);
     // The model list has no endpoint: it is still the packaged file's.
     EXPECT_EQ(b.ui->ModelRootModel.content.EarthExplainList.size(), 10u);
+}
+
+TEST(BrowserText, NamesAreCutByCharactersAndPositionsMustBeNumbers) {
+    // A category cell shows 9 characters whole and cuts 10 to 8 and "..."; a country cell cuts
+    // at 4. Chinese characters count one each, not by their three bytes.
+    EXPECT_EQ(ShortName("一二三四五六七八九", 9, 8), "一二三四五六七八九");
+    EXPECT_EQ(ShortName("一二三四五六七八九十", 9, 8), "一二三四五六七八...");
+    EXPECT_EQ(ShortName("中非共和国", 4, 4), "中非共和...");
+    EXPECT_EQ(ShortName("中国", 4, 4), "中国");
+    EXPECT_EQ(ShortName("Madagascar", 9, 8), "Madagasc...");
+
+    EXPECT_EQ(Degrees("-79.07"), -79.07f);
+    EXPECT_EQ(Degrees(" 40.68 "), 40.68f);
+    for (const char* bad : {"", "北纬40", "40.6x", "nan", "inf"}) EXPECT_FALSE(Degrees(bad)) << bad;
 }
