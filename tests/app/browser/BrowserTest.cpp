@@ -386,3 +386,33 @@ TEST(BrowserText, NamesAreCutByCharactersAndPositionsMustBeNumbers) {
     EXPECT_EQ(Degrees(" 40.68 "), 40.68f);
     for (const char* bad : {"", "北纬40", "40.6x", "nan", "inf"}) EXPECT_FALSE(Degrees(bad)) << bad;
 }
+
+TEST(Browser, WithoutItsGlobeTheLoadingScreenStaysWhileTheBarStillFills) {
+    BrowserScene b;
+    b.Prepare("browser");
+    // The browser's folder without the globe bundle.
+    fs::path folder = b.scratch / "streaming";
+    fs::create_directories(folder / "models");
+    for (const auto& e : fs::recursive_directory_iterator(engine::Paths::PackagedDataDir() / "streaming")) {
+        fs::path rel = fs::relative(e.path(), engine::Paths::PackagedDataDir() / "streaming");
+        if (e.is_directory() || rel == fs::path("models") / "earth.ab") continue;
+        fs::create_directories((folder / rel).parent_path());
+        fs::create_symlink(e.path(), folder / rel);
+    }
+    ASSERT_TRUE(b.Open());
+    AndroidTestBtn::Instance->fileRoot = folder.string();
+    auto* slider = b.Obj("Canvas/LoadingPanel/Slider")->GetComponent<engine::Slider>();
+    int frames = 0;
+    while (slider->value() < 1.0f && frames < 240) {
+        b.Frames(1);
+        ++frames;
+    }
+    // The bar runs its 3 s though nothing after the globe can load.
+    EXPECT_GE(frames, 3 * 60 - 2);
+    EXPECT_LE(frames, 3 * 60 + 2);
+    b.Frames(60);
+    EXPECT_FALSE(b.load->done);
+    EXPECT_TRUE(b.Obj("Canvas/LoadingPanel")->activeSelf());
+    EXPECT_TRUE(b.tw->log().ContainsError("Load: the globe bundle has no \"Earth\""));
+    EXPECT_EQ(b.ui->Earth.get(), nullptr);
+}
