@@ -5,6 +5,9 @@
 //                      iterations, outside the timing
 //   ScrollLargestList  one frame of that list scrolling by a drag's worth: cells leaving the view
 //                      reused for the ones coming in, and drawn
+//   FrameWithoutPanel  the globe turning by itself with the panel folded away, so that every
+//                      frame is drawn anew as in the two above: what they are read against on a
+//                      machine whose GL is shared
 // Run: bench_browser [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
@@ -130,6 +133,17 @@ void ScrollLargestList(benchmark::State& state) {
     state.counters["cells"] = double(view->cellObjectCount());
 }
 BENCHMARK(ScrollLargestList)->Unit(benchmark::kMillisecond);
+
+void FrameWithoutPanel(benchmark::State& state) {
+    Scene s;
+    if (!s.ok()) return state.SkipWithError("the browser scene did not start");
+    state.SetLabel(s.pipeline ? "offscreen GL" : "null renderer");
+    s.ui->ExplainPanel->SetActive(false);
+    CamOp::Intance->IsModleContinuousRotate = true;
+    s.Frame();
+    for (auto _ : state) s.Frame();
+}
+BENCHMARK(FrameWithoutPanel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
