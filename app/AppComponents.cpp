@@ -67,6 +67,7 @@
     X(RedItem)                  \
     X(NaturalItem)              \
     X(Model3DItem)              \
+    X(ReadCountryJson)          \
     X(SpriteListID)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();

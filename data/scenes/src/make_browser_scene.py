@@ -255,6 +255,7 @@ def scene():
             "tabs": "@/Canvas/ExplainPanel/TitleScroll View/Viewport/Content",
             "soundOn": "@sprite:saUI/SoundOn", "soundOff": "@sprite:saUI/SoundOff",
             "narration": "@/Narration", "markerTemplate": "@template:browserSpriteTemplate"}]},
+        {"name": "ReadCountryJson", "components": [{"type": "ReadCountryJson"}]},
         {"name": "Lights", "children": [
             {"name": "SunLight", "rotation": [10, 72, 0],
              "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]}]},

@@ -94,6 +94,11 @@ public:
     }
 };
 
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 bool Playing(const char* name) {
     auto* s = SceneObject::Find(name)->GetComponent<engine::AudioSourceComponent>();
     return s->HasSource() && s->source().IsPlaying();
@@ -134,6 +139,16 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
     EXPECT_FALSE(material->HasProperty("_RimColor"));
     EXPECT_NE(earth->FindChild("Gjxq"), nullptr);
     EXPECT_NE(earth->FindChildOptional("Img/长城"), nullptr) << "the featured places stand on the globe";
+
+    // The country file is copied to the writable folder and its groups are read in order.
+    const std::string countryFile = "getExploreContentByCategoey_1.json";
+    EXPECT_EQ(ReadAll(engine::Paths::Writable(countryFile)), ReadAll(fs::path(root) / countryFile));
+    int at = 0;
+    for (const char* group : {"亚洲", "欧洲", "非洲", "北美洲", "南美洲", "大洋洲"}) {
+        int next = b.tw->log().IndexOf(std::string("Country Category: ") + group, at);
+        EXPECT_GE(next, at) << group;
+        at = std::max(next, at);
+    }
 
     // The featured list opens with the globe mode's button.
     ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
@@ -260,14 +275,18 @@ TEST(Browser, ModelListIsInPinyinOrderAndTheMusicMakesWayForANarration) {
 TEST(Browser, WaitsForItsFolderAndAMissingFileLeavesOnlyItsListEmpty) {
     BrowserScene b;
     b.Prepare("browser");
-    // The browser's folder without the animals' and the featured files.
+    // The browser's folder without the animals' and the featured files, with a broken country
+    // file.
     fs::path folder = b.scratch / "streaming";
     fs::create_directories(folder);
     for (const auto& e : fs::directory_iterator(engine::Paths::PackagedDataDir() / "streaming")) {
         std::string name = e.path().filename().string();
-        if (name == "getExploreContentByCategoey_4.json" || name == "getExploreContentByCategoey_0.json") continue;
+        if (name == "getExploreContentByCategoey_4.json" || name == "getExploreContentByCategoey_0.json" ||
+            name == "getExploreContentByCategoey_1.json")
+            continue;
         fs::create_symlink(e.path(), folder / name);
     }
+    std::ofstream(folder / "getExploreContentByCategoey_1.json") << R"({"content":{"Countrys":[{"countryCategory":"亚)";
     ASSERT_TRUE(b.Open());
     AndroidTestBtn::Instance->fileRoot.clear();
     b.Frames(30);
@@ -279,6 +298,9 @@ TEST(Browser, WaitsForItsFolderAndAMissingFileLeavesOnlyItsListEmpty) {
 
     EXPECT_TRUE(b.tw->log().ContainsError("getExploreContentByCategoey_4.json"));
     EXPECT_TRUE(b.tw->log().ContainsError("getExploreContentByCategoey_0.json"));
+    // The broken country file: one error, no group read.
+    EXPECT_TRUE(b.tw->log().ContainsError("ReadCountryJson: getExploreContentByCategoey_1.json"));
+    EXPECT_FALSE(b.tw->log().Contains("Country Category: "));
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 0);
@@ -390,12 +412,13 @@ TEST(BrowserText, NamesAreCutByCharactersAndPositionsMustBeNumbers) {
 TEST(Browser, WithoutItsGlobeTheLoadingScreenStaysWhileTheBarStillFills) {
     BrowserScene b;
     b.Prepare("browser");
-    // The browser's folder without the globe bundle.
+    // The browser's folder without the globe bundle, nor the country file.
     fs::path folder = b.scratch / "streaming";
     fs::create_directories(folder / "models");
     for (const auto& e : fs::recursive_directory_iterator(engine::Paths::PackagedDataDir() / "streaming")) {
         fs::path rel = fs::relative(e.path(), engine::Paths::PackagedDataDir() / "streaming");
-        if (e.is_directory() || rel == fs::path("models") / "earth.ab") continue;
+        if (e.is_directory() || rel == fs::path("models") / "earth.ab" || rel == "getExploreContentByCategoey_1.json")
+            continue;
         fs::create_directories((folder / rel).parent_path());
         fs::create_symlink(e.path(), folder / rel);
     }
@@ -415,4 +438,7 @@ TEST(Browser, WithoutItsGlobeTheLoadingScreenStaysWhileTheBarStillFills) {
     EXPECT_TRUE(b.Obj("Canvas/LoadingPanel")->activeSelf());
     EXPECT_TRUE(b.tw->log().ContainsError("Load: the globe bundle has no \"Earth\""));
     EXPECT_EQ(b.ui->Earth.get(), nullptr);
+    // The country file is read whether the globe came or not: missing, it is one error line.
+    EXPECT_TRUE(b.tw->log().ContainsError("ReadCountryJson: getExploreContentByCategoey_1.json"));
+    EXPECT_FALSE(fs::exists(engine::Paths::Writable("getExploreContentByCategoey_1.json")));
 }
