@@ -16,6 +16,14 @@ public:
     bool bgm = true;
     bool clickSound = true;
 
+    // The folder as the queued loader reads it: a folder of this machine as a "file://" address.
+    std::string FolderAddress() const {
+        return fileRoot.find("://") == std::string::npos ? "file://" + fileRoot : fileRoot;
+    }
+    // A single picture of the folder's "textures", by its path under it ("coverImg/x.png"),
+    // as a full address: the loader is given the address whole.
+    std::string PictureAddress(const std::string& path) const { return FolderAddress() + "/textures/" + path; }
+
     void Awake() override;
     void OnDestroy() override;
 

@@ -4,6 +4,7 @@
 
 #include "app/assets/AssetMgr.h"
 #include "app/assets/ResourceManager.h"
+#include "app/browser/AndroidTestBtn.h"
 #include "app/browser/BrowserRecords.h"
 #include "app/browser/SpriteListID.h"
 #include "app/browser/UIContro.h"
@@ -107,12 +108,13 @@ engine::Routine EarthPoints::LoadImages() {
                 float lng = Number(item.lng), lat = Number(item.lat);
                 if (std::isnan(lng) || std::isnan(lat)) continue;
                 engine::Vector3 p = self->Conversion(lng, lat);
+                if (!AndroidTestBtn::Instance) return;
                 AssetMgr::Instance()->GetSprite(
-                    "earthShowImg/" + FileNameOf(item.earthShowImg),
+                    AndroidTestBtn::Instance->PictureAddress("earthShowImg/" + FileNameOf(item.earthShowImg)),
                     [self, item, p](std::shared_ptr<engine::Sprite> sprite) {
                         if (self) MakeMarker(*self, item, p, Direction(p), std::move(sprite), {0, 1, 0}, 0.15f);
                     },
-                    [](std::string error) { Log::Error(Log::Outside(error)); }, false);
+                    [](std::string error) { Log::Error(Log::Outside(error)); }, true);
             }
         },
         [file](std::string error) { Log::Error(file + ": " + Log::Outside(error)); });

@@ -72,7 +72,7 @@ engine::Routine Load::Sequence() {
 
     // 2.
     // The queued loader reads addresses; a folder of this machine is a "file://" one.
-    AssetMgr::Instance()->InitRoot(root.find("://") == std::string::npos ? "file://" + root : root);
+    AssetMgr::Instance()->InitRoot(AndroidTestBtn::Instance->FolderAddress());
     ResourceManager* rm = ResourceManager::Instance;
     if (!rm) {
         Log::Error("Load: no ResourceManager in the scene");

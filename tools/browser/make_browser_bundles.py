@@ -14,6 +14,9 @@ are taken from the packaged catalog's bundles, pictures from content/pictures. N
 packer and Debian's python3-pil:
 
   /usr/bin/python3 tools/browser/make_browser_bundles.py --pack build/ci/tools/pack/globe-pack
+
+It also copies the pictures the browser reads one by one (textures/earthShowImg/ for the
+featured markers); --pictures-only does only that.
 """
 import argparse
 import json
@@ -64,8 +67,14 @@ def extract(bundle, work):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--pack", required=True, help="the globe-pack program")
+    ap.add_argument("--pack", help="the globe-pack program")
+    ap.add_argument("--pictures-only", action="store_true", help="copy the single pictures, build no bundle")
     args = ap.parse_args()
+    single_pictures()
+    if args.pictures_only:
+        return
+    if not args.pack:
+        ap.error("--pack is needed to build the bundles")
     work = tempfile.mkdtemp(prefix="browser-bundles-")
     try:
         lines = ["bundle earth unlisted file=models/earth.ab"]
@@ -94,6 +103,30 @@ def main():
             print("make_browser_bundles: data/streaming/%s (%d bytes)" % (file, os.path.getsize(os.path.join(ROOT, "data", "streaming", file))))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+# Pictures the browser reads one by one through its queued loader rather than from an atlas:
+# the featured markers can take their pictures one at a time.
+# (category file, field, folder under textures/, picture folders)
+SINGLE_PICTURES = [
+    ("getExploreContentByCategoey_0.json", "earthShowImg", "earthShowImg", ["earth"]),
+]
+
+
+def single_pictures():
+    for file, field, folder, sources in SINGLE_PICTURES:
+        with open(os.path.join(ROOT, "data", "streaming", file), encoding="utf-8") as f:
+            items = json.load(f)["content"]["EarthExplainList"]
+        known = dict(pictures(sources))
+        target = os.path.join(ROOT, "data", "streaming", "textures", folder)
+        os.makedirs(target, exist_ok=True)
+        for item in items:
+            name = os.path.basename(item[field])
+            stem = os.path.splitext(name)[0]
+            if stem not in known:
+                raise SystemExit("make_browser_bundles: no picture %s for %s" % (name, item["name"]))
+            shutil.copyfile(known[stem], os.path.join(target, name))
+        print("make_browser_bundles: data/streaming/textures/%s (%d pictures)" % (folder, len(items)))
 
 
 if __name__ == "__main__":

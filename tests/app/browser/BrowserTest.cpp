@@ -18,13 +18,17 @@
 #include "app/browser/SpriteListID.h"
 #include "app/browser/UIContro.h"
 #include "app/globe/CamRotateControl.h"
+#include "app/globe/EarthPoints.h"
 #include "app/main/ViewSettings.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSourceComponent.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/RectTransform.h"
@@ -276,16 +280,22 @@ TEST(Browser, WaitsForItsFolderAndAMissingFileLeavesOnlyItsListEmpty) {
     BrowserScene b;
     b.Prepare("browser");
     // The browser's folder without the animals' and the featured files, with a broken country
-    // file.
+    // file, and pictures of its own to stand on the globe one by one.
+    const fs::path packaged = engine::Paths::PackagedDataDir() / "streaming";
     fs::path folder = b.scratch / "streaming";
-    fs::create_directories(folder);
-    for (const auto& e : fs::directory_iterator(engine::Paths::PackagedDataDir() / "streaming")) {
+    fs::create_directories(folder / "textures" / "earthShowImg");
+    for (const auto& e : fs::directory_iterator(packaged)) {
         std::string name = e.path().filename().string();
         if (name == "getExploreContentByCategoey_4.json" || name == "getExploreContentByCategoey_0.json" ||
-            name == "getExploreContentByCategoey_1.json")
+            name == "getExploreContentByCategoey_1.json" || name == "textures")
             continue;
         fs::create_symlink(e.path(), folder / name);
     }
+    for (const auto& e : fs::directory_iterator(packaged / "textures"))
+        if (e.path().filename() != "earthShowImg")
+            fs::create_symlink(e.path(), folder / "textures" / e.path().filename());
+    for (const char* picture : {"changcheng_earth.png", "gugong_earth.png"})
+        fs::copy_file(packaged / "textures" / "earthShowImg" / picture, folder / "textures" / "earthShowImg" / picture);
     std::ofstream(folder / "getExploreContentByCategoey_1.json") << R"({"content":{"Countrys":[{"countryCategory":"亚)";
     ASSERT_TRUE(b.Open());
     AndroidTestBtn::Instance->fileRoot.clear();
@@ -301,6 +311,38 @@ TEST(Browser, WaitsForItsFolderAndAMissingFileLeavesOnlyItsListEmpty) {
     // The broken country file: one error, no group read.
     EXPECT_TRUE(b.tw->log().ContainsError("ReadCountryJson: getExploreContentByCategoey_1.json"));
     EXPECT_FALSE(b.tw->log().Contains("Country Category: "));
+
+    // The featured places fetched picture by picture: each arrived picture stands on the globe
+    // (unlifted, its box above its foot), a missing one makes no marker and says so.
+    std::ofstream(folder / "getExploreContentByCategoey_0.json") << R"({"content":{"EarthExplainList":[
+        {"name":"零点","earthShowImg":"pics/changcheng_earth.png","lat":"0","lng":"0"},
+        {"name":"无图","earthShowImg":"pics/nosuch_earth.png","lat":"10","lng":"10"},
+        {"name":"东经九十","earthShowImg":"gugong_earth.png","lat":"0.0","lng":"90"}]}})";
+    SceneObject* img = b.ui->Earth->FindChild("Img");
+    const int markersBefore = img->childCount();
+    EarthPoints::Instance->StartRoutine(EarthPoints::Instance->LoadImages());
+    ASSERT_TRUE(b.StepUntil([&] { return img->childCount() == markersBefore + 2; }, 120)) << b.tw->log().Joined();
+    b.Frames(10);
+    EXPECT_EQ(img->childCount(), markersBefore + 2);
+    EXPECT_TRUE(b.tw->log().ContainsError("nosuch_earth.png"));
+    EXPECT_EQ(img->FindChildOptional("无图"), nullptr);
+    struct Expected {
+        const char* name;
+        engine::Vector3 position;
+    };
+    for (const Expected& e : {Expected{"零点", {10, 0, 0}}, Expected{"东经九十", {0, 0, 10}}}) {
+        SceneObject* m = img->FindChildOptional(e.name);
+        ASSERT_NE(m, nullptr) << e.name;
+        engine::Vector3 p = m->transform().localPosition;
+        // Its turn is the scene's: the picture faces the child, whatever way it was stood up.
+        EXPECT_NEAR((p - e.position).magnitude(), 0, 1e-4f) << e.name << " at " << p.x << " " << p.y << " " << p.z;
+        EXPECT_FLOAT_EQ(m->transform().localScale.x, 0.15f);
+        auto* box = m->GetComponent<engine::BoxCollider>();
+        EXPECT_EQ(box->center.y, 1.0f);
+        EXPECT_EQ(box->size.x, 2.0f);
+        EXPECT_EQ(m->GetComponent<SpriteListID>()->ListID, 0);
+        EXPECT_NE(m->GetComponent<engine::SpriteRenderer>()->sprite, nullptr) << e.name;
+    }
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 0);
