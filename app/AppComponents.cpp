@@ -67,6 +67,10 @@
     X(RedItem)                  \
     X(NaturalItem)              \
     X(Model3DItem)              \
+    X(Attractions_Item)         \
+    X(Park)                     \
+    X(GetParkBtn)               \
+    X(BtnClick)                 \
     X(ReadCountryJson)          \
     X(SpriteListID)
 

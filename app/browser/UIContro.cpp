@@ -413,14 +413,19 @@ void UIContro::StartPunch(engine::SceneObject* marker) {
 }
 
 void UIContro::Highlight(const EarthExplainList& item, int listId) {
-    std::optional<float> lng = Degrees(item.lng), lat = Degrees(item.lat);
     SetClickToDefault();
+    PlaceHighlight(item, listId, markerTemplate);
+}
+
+void UIContro::PlaceHighlight(const EarthExplainList& item, int listId, const engine::TemplateRef& from) {
+    std::optional<float> lng = Degrees(item.lng), lat = Degrees(item.lat);
     if (!lng || !lat) {
         Log::Error(item.name + ": lat/lng is not a number");
         return;
     }
     engine::Vector3 p = EarthExtention::Conversion({*lng, *lat});
     if (!sprite) {
+        const engine::TemplateRef& markerTemplate = from ? from : this->markerTemplate;
         if (!markerTemplate) {
             Log::Error("UIContro: no marker template for the highlight");
             return;

@@ -112,6 +112,9 @@ public:
     // Puts the highlight marker at a place (list id L), starts its bounce and flies there; the
     // marker is made from `markerTemplate` the first time.
     void Highlight(const EarthExplainList& item, int listId);
+    // The same without clearing the selection first; `from` is the template the marker is made
+    // from if it does not exist yet (the controller's own when empty).
+    void PlaceHighlight(const EarthExplainList& item, int listId, const engine::TemplateRef& from);
     // The bounce of a marker standing on the globe, kept in `t`.
     void StartPunch(engine::SceneObject* marker);
     void PlayClick();

@@ -15,8 +15,8 @@ packer and Debian's python3-pil:
 
   /usr/bin/python3 tools/browser/make_browser_bundles.py --pack build/ci/tools/pack/globe-pack
 
-It also copies the pictures the browser reads one by one (textures/earthShowImg/ for the
-featured markers); --pictures-only does only that.
+It also copies the pictures the browser reads one by one (textures/coverImg/ for the parks'
+gallery, textures/earthShowImg/ for the featured markers); --pictures-only does only that.
 """
 import argparse
 import json
@@ -106,9 +106,10 @@ def main():
 
 
 # Pictures the browser reads one by one through its queued loader rather than from an atlas:
-# the featured markers can take their pictures one at a time.
-# (category file, field, folder under textures/, picture folders)
+# the parks' gallery takes the covers of its file, the featured markers can take their
+# pictures one at a time. (category file, field, folder under textures/, picture folders)
 SINGLE_PICTURES = [
+    ("getExploreContentByCategoey_2.json", "coverImg", "coverImg", ["common"]),
     ("getExploreContentByCategoey_0.json", "earthShowImg", "earthShowImg", ["earth"]),
 ]
 

@@ -198,6 +198,59 @@ def model3d_panel():
                  picture_cell("Model3DItem")])])
 
 
+GALLERY_CELL = (240, 300)
+
+
+def park_gallery():
+    """The parks' gallery: a strip of picture cards along the bottom, clear of the side panel
+    and of the mode buttons; each card is the name above its picture."""
+    p = "@/Canvas/ParkGallery"
+    w = 1920 - PANEL_W - 2 * PANEL_TOP - 232 - 3 * 24
+    return node("ParkGallery", rect((0, 0), (0, 0), (PANEL_W + 2 * PANEL_TOP, PANEL_TOP), (w, 420), pivot=(0, 0)),
+                rounded(FRAME, 32), {"type": "ScrollRect", "content": p + "/Viewport/Content", "vertical": False},
+                active=False, children=[
+        node("Title", top_left(32, 16, 400, 64), text("公园画廊", 44, "#FFFFFF", "MiddleLeft")),
+        button("HideBtn", -24, -12, 136, 96, "收起", anchor=(1, 1), color="#FFFFFF33", ink="#FFFFFF", size=32),
+        node("Viewport", rect((0, 0), (1, 1), (0, -56), (0, -112)), {"type": "Image", "color": "#FFFFFF00"},
+             {"type": "Mask"}, children=[
+            node("Content", {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 1],
+                             "sizeDelta": [2000, 0]},
+                 {"type": "HorizontalLayoutGroup", "spacing": 16, "padding": [24, 24, 0, 0],
+                  "childControlWidth": False, "childControlHeight": False})])])
+
+
+def park_cell_template():
+    w, h = GALLERY_CELL
+    return {"name": "browserParkCell", "object": node(
+        "ParkCell", top_left(0, 0, w, h), rounded(CARD, 28), children=[
+            node("Text", top_left(8, 8, w - 16, 56), text("", 32, INK)),
+            node("Image", top_left(16, 72, w - 32, h - 88),
+                 {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False})])}
+
+
+def attractions_cell_template():
+    # A search result: the place's cover above, its name below; the whole card is the button.
+    return {"name": "browserAttractionsCell", "object": node(
+        "AttractionsCell", top_left(0, 0, 184, 200), rounded(CARD, 28), {"type": "Button"},
+        {"type": "Attractions_Item"}, children=[
+            node("Image", top_left(20, 16, 144, 112),
+                 {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
+            node("Text", top_left(4, 136, 176, 56), text("", 32, INK))])}
+
+
+def with_component(n, component):
+    n["components"].append(component)
+    return n
+
+
+def category_test_panel():
+    # The two buttons that ask the category service directly; a developer turns the panel on.
+    return node("CategoryTest", rect((1, 0), (1, 0), (-24, 24), (232, 224), pivot=(1, 0)), active=False, children=[
+        with_component(button("GetParkBtn", 0, 0, 232, 104, "公园接口", anchor=(1, 1), size=32), {"type": "GetParkBtn"}),
+        with_component(button("BtnClick", 0, -120, 232, 104, "分类接口", anchor=(1, 1), size=32), {"type": "BtnClick"}),
+    ])
+
+
 def loading_panel():
     # The loading screen: the same friendly sky as the globe scene's download screen.
     c = earth.download_canvas()
@@ -221,7 +274,10 @@ def canvas():
         node("EarthPanel", rect((1, 0), (1, 1), (-24, 0), (232, -48), pivot=(1, 0.5)), children=[
             button("ExplainBtn", 0, -8, 232, 104, "看世界", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=40),
             button("Model3DBtn", 0, -128, 232, 104, "3D模型", anchor=(1, 1), size=40),
+            button("ParkBtn", 0, -248, 232, 104, "画廊", anchor=(1, 1), size=40),
         ]),
+        park_gallery(),
+        category_test_panel(),
         # The model mode's buttons.
         node("ModelPanel", rect((1, 0), (1, 1), (-24, 0), (232, -48), pivot=(1, 0.5)), active=False, children=[
             button("BackBtn", 0, -8, 232, 104, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=40),
@@ -256,6 +312,10 @@ def scene():
             "soundOn": "@sprite:saUI/SoundOn", "soundOff": "@sprite:saUI/SoundOff",
             "narration": "@/Narration", "markerTemplate": "@template:browserSpriteTemplate"}]},
         {"name": "ReadCountryJson", "components": [{"type": "ReadCountryJson"}]},
+        {"name": "Park", "components": [{
+            "type": "Park", "Parkperfab": "@template:browserParkCell",
+            "ParkParent": "@/Canvas/ParkGallery/Viewport/Content", "ParkScrollView": "@/Canvas/ParkGallery",
+            "ParkBtn": "@/Canvas/EarthPanel/ParkBtn"}]},
         {"name": "Lights", "children": [
             {"name": "SunLight", "rotation": [10, 72, 0],
              "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]}]},
@@ -285,7 +345,8 @@ def scene():
 
 
 def templates():
-    return [sprite_template(), rim_light_template(), gjxq_template()] + country_templates()
+    return ([sprite_template(), rim_light_template(), gjxq_template()] + country_templates()
+            + [park_cell_template(), attractions_cell_template()])
 
 
 def main():

@@ -11,6 +11,7 @@
 
 #include "app/assets/ResourceManager.h"
 #include "app/browser/AndroidTestBtn.h"
+#include "app/browser/Attractions_Item.h"
 #include "app/browser/CategoryCells.h"
 #include "app/browser/CountryView.h"
 #include "app/browser/Load.h"
@@ -24,11 +25,13 @@
 #include "engine/audio/AudioSourceComponent.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/RectTransform.h"
@@ -98,9 +101,24 @@ public:
     }
 };
 
+// A line of its own, not a part of a longer one (a reply logged whole holds every name too).
+bool HasLine(const engine::LogCapture& log, const std::string& text) {
+    for (const auto& r : log.Records())
+        if (r.text == text) return true;
+    return false;
+}
+
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int LitShapes(SceneObject* earth) {
+    std::vector<engine::MeshRenderer*> shapes;
+    earth->FindChild("Gjxq")->GetComponentsInChildren<engine::MeshRenderer>(shapes, true);
+    int lit = 0;
+    for (auto* r : shapes) lit += r->enabled();
+    return lit;
 }
 
 bool Playing(const char* name) {
@@ -154,6 +172,34 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
         at = std::max(next, at);
     }
 
+    // The parks' gallery: one card per picture, named, once its button is tapped; folded away
+    // with its own button.
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ParkBtn"));
+    b.Frames(2);
+    ASSERT_TRUE(b.Obj("Canvas/ParkGallery")->activeSelf());
+    SceneObject* gallery = b.Obj("Canvas/ParkGallery/Viewport/Content");
+    ASSERT_TRUE(b.StepUntil([&] { return gallery->childCount() == 5; }, 120)) << gallery->childCount();
+    std::vector<std::string> parks;
+    for (int i = 0; i < gallery->childCount(); ++i) {
+        SceneObject* card = gallery->GetChild(i);
+        parks.push_back(card->GetChild(0)->GetComponent<engine::Text>()->text());
+        EXPECT_NE(card->GetChild(1)->GetComponent<engine::UIImage>()->sprite(), nullptr) << parks.back();
+    }
+    std::sort(parks.begin(), parks.end());
+    EXPECT_EQ(parks, (std::vector<std::string>{"乞力马扎罗山", "伊瓜苏瀑布", "大堡礁", "桂林山水", "科罗拉多大峡谷"}));
+    ASSERT_TRUE(b.tw->Tap("Canvas/ParkGallery/HideBtn"));
+    b.Frames(2);
+    EXPECT_FALSE(b.Obj("Canvas/ParkGallery")->activeSelf());
+
+    // Without a category service the test buttons say so and send nothing.
+    b.Obj("Canvas/CategoryTest")->SetActive(true);
+    ASSERT_TRUE(b.tw->Tap("Canvas/CategoryTest/GetParkBtn"));
+    ASSERT_TRUE(b.tw->Tap("Canvas/CategoryTest/BtnClick"));
+    b.Frames(2);
+    EXPECT_TRUE(b.tw->log().ContainsError("getExploreContentByCategoey: no category service is set"));
+    EXPECT_TRUE(b.tw->log().ContainsError("getCategoryList: no category service is set"));
+    b.Obj("Canvas/CategoryTest")->SetActive(false);
+
     // The featured list opens with the globe mode's button.
     ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
     b.Frames(2);
@@ -199,6 +245,32 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
     EXPECT_EQ(cv->titleNum, 6);
     EXPECT_EQ(cv->itemNum, 6 + 7 + 4 + 3 + 2 + 2);  // 18, 19, 10, 7, 6, 4 countries
     EXPECT_NE(b.CountText().find(">64<"), std::string::npos);
+
+    // A country lights its shape; a place found by name switches every shape off again and
+    // takes the highlight with the search's list.
+    SceneObject* firstRow = cv->ParentTran->gameObject()->GetChild(1);
+    ASSERT_TRUE(b.tw->Tap(Centre(firstRow->GetChild(0))));
+    b.Frames(2);
+    EXPECT_EQ(LitShapes(earth), 1);
+    std::string error;
+    auto cellTemplate = engine::SceneLoader::LoadTemplate("browserAttractionsCell", error);
+    ASSERT_TRUE(cellTemplate) << error;
+    SceneObject* found = engine::Instantiate(*cellTemplate, b.Obj("Canvas"), false);
+    engine::RectTransform::Of(found)->SetAnchoredPosition({960, -500});
+    EarthExplainListItem place = b.ui->RootModelOf(4).content.EarthExplainList[2];
+    place.name = "非洲大草原象";
+    auto* result = found->GetComponent<Attractions_Item>();
+    result->SetInfo(place, b.ui->markerTemplate, 99, 0);
+    b.Frames(1);
+    EXPECT_EQ(found->FindChild("Text")->GetComponent<engine::Text>()->text(), "非洲大草...");
+    EXPECT_NE(found->FindChild("Image")->GetComponent<engine::UIImage>()->sprite(), nullptr);
+    ASSERT_TRUE(b.tw->Tap(Centre(found)));
+    b.Frames(2);
+    EXPECT_EQ(LitShapes(earth), 0);
+    ASSERT_EQ(b.Highlights().size(), 1u);
+    EXPECT_EQ(b.Highlights()[0]->name, "非洲大草原象");
+    EXPECT_EQ(b.Highlights()[0]->GetComponent<SpriteListID>()->ListID, 99);
+    engine::Destroy(found);
 
     // A folded panel comes back with the expand button; an unknown panel index brings none.
     ASSERT_TRUE(b.tw->Tap("Canvas/ExplainPanel/HideBtn"));
@@ -389,17 +461,18 @@ TEST(Browser, TheCategoryServiceFeedsTheListsAndAFailedCategoryStaysEmpty) {
     // In front of it, one that holds the featured places back until the loading screen is gone.
     std::atomic<bool> releaseFeatured{false};
     globe_test::LocalService front;
-    front.server.Post("/learning/earth/getExploreContentByCategoey",
-                      [&](const httplib::Request& req, httplib::Response& res) {
-                          if (req.get_param_value("categoryId") == "0")
-                              while (!releaseFeatured) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                          httplib::Client client(svc.Base());
-                          httplib::Params params(req.params.begin(), req.params.end());
-                          auto r = client.Post(req.path, params);
-                          if (!r) return void(res.status = 502);
-                          res.status = r->status;
-                          res.set_content(r->body, r->get_header_value("Content-Type"));
-                      });
+    auto forward = [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("categoryId") == "0")
+            while (!releaseFeatured) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        httplib::Client client(svc.Base());
+        httplib::Params params(req.params.begin(), req.params.end());
+        auto r = client.Post(req.path, params);
+        if (!r) return void(res.status = 502);
+        res.status = r->status;
+        res.set_content(r->body, r->get_header_value("Content-Type"));
+    };
+    front.server.Post("/learning/earth/getExploreContentByCategoey", forward);
+    front.server.Post("/learning/earth/getCategoryList", forward);
     front.Start();
     struct Release {
         std::atomic<bool>& flag;
@@ -435,6 +508,15 @@ TEST(Browser, TheCategoryServiceFeedsTheListsAndAFailedCategoryStaysEmpty) {
     EXPECT_EQ(first.audioText[0].rfind("尼亚加拉瀑布位于", 0), 0u);
     // The model list has no endpoint: it is still the packaged file's.
     EXPECT_EQ(b.ui->ModelRootModel.content.EarthExplainList.size(), 10u);
+
+    // The test buttons: a page of parks, each name a line of its own, and the category list.
+    b.Obj("Canvas/CategoryTest")->SetActive(true);
+    ASSERT_TRUE(b.tw->Tap("Canvas/CategoryTest/GetParkBtn"));
+    ASSERT_TRUE(b.StepUntil([&] { return HasLine(b.tw->log(), "乞力马扎罗山"); }, 600)) << b.tw->log().Joined();
+    for (const char* park : {"科罗拉多大峡谷", "大堡礁", "桂林山水", "伊瓜苏瀑布"})
+        EXPECT_TRUE(HasLine(b.tw->log(), park)) << park;
+    ASSERT_TRUE(b.tw->Tap("Canvas/CategoryTest/BtnClick"));
+    ASSERT_TRUE(b.StepUntil([&] { return b.tw->log().Contains("\"categoryId\":0"); }, 600)) << b.tw->log().Joined();
 }
 
 TEST(BrowserText, NamesAreCutByCharactersAndPositionsMustBeNumbers) {
