@@ -52,7 +52,31 @@
     X(UI3D)                     \
     X(UI3DAni)                  \
     X(EarthLine)                \
-    X(EarthLinePoint)
+    X(EarthLinePoint)           \
+    X(AndroidTestBtn)           \
+    X(Load)                     \
+    X(UIContro)                 \
+    X(ExplainPanel)             \
+    X(CountryView)              \
+    X(Country_Item)             \
+    X(JingXuan)                 \
+    X(ParkItem)                 \
+    X(AnimalItem)               \
+    X(MuseumItem)               \
+    X(MonumentItem)             \
+    X(ReligioustItem)           \
+    X(VacationItem)             \
+    X(FilmItem)                 \
+    X(MemorialItem)             \
+    X(RedItem)                  \
+    X(NaturalItem)              \
+    X(Model3DItem)              \
+    X(Attractions_Item)         \
+    X(Park)                     \
+    X(GetParkBtn)               \
+    X(BtnClick)                 \
+    X(ReadCountryJson)          \
+    X(SpriteListID)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
 GLOBE_APP_COMPONENTS(GLOBE_DECLARE)

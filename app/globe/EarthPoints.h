@@ -44,6 +44,11 @@ public:
     // Puts the position marker inside the globe, out of sight; it stays active.
     void HideMyLocaion();
 
+    // The category browser's featured places as markers, from its featured file: pictures from
+    // the preloaded globe-picture atlas, or each fetched on its own (defined with the browser).
+    engine::Routine LoadJingXuan();
+    engine::Routine LoadImages();
+
     // The point of the globe frame for a longitude and latitude, longitude first.
     engine::Vector3 Conversion(float lng, float lat);
 };

@@ -429,6 +429,10 @@ def main():
     for folder, mirror in (("catalog", True), ("streaming", True), ("outlines", True), ("textures", False),
                            ("atlases", False)):
         changed += sync(os.path.join(out, folder), os.path.join(DATA, folder), mirror)
+    # The category browser's bundle files live beside its category files and are made from the
+    # catalog just written, so they follow it (the mirror above took them away).
+    subprocess.run([sys.executable, os.path.join(REPO, "tools", "browser", "make_browser_bundles.py"),
+                    "--pack", args.pack], check=True)
 
     frames = summary[len(FOLDER_ATLASES) + 1:]
     for s in summary[:len(FOLDER_ATLASES) + 1]:
