@@ -101,6 +101,18 @@ DeclutterSolver::Hits DeclutterSolver::Query(const ScreenBox& box, float area) {
     return hits;
 }
 
+bool DeclutterSolver::MeetsName(const ScreenBox& box) {
+    // Every entry is looked at: a query for pictures stops at the first one covered, and a name
+    // behind it would go unseen.
+    bool meets = false;
+    Each(box, [&](int e) {
+        if (_entries[size_t(e)].marker >= 0) return true;
+        meets = true;
+        return false;
+    });
+    return meets;
+}
+
 int DeclutterSolver::Insert(const ScreenBox& box, float area, int marker) {
     const int e = int(_entries.size());
     _entries.push_back({box, area, marker, false, false});
@@ -122,7 +134,7 @@ int DeclutterSolver::Insert(const ScreenBox& box, float area, int marker) {
 bool DeclutterSolver::Clear(const ScreenBox& box, float area, std::span<const ScreenBox> labels, float limit,
                             float& shift) {
     shift = 0;
-    if (!Query(box, area).label) return true;
+    if (!MeetsName(box)) return true;
     float up = -std::numeric_limits<float>::infinity(), down = std::numeric_limits<float>::infinity();
     for (const ScreenBox& l : labels)
         if (ScreenBox::Overlap(box, l) > 0) {
@@ -133,7 +145,7 @@ bool DeclutterSolver::Clear(const ScreenBox& box, float area, std::span<const Sc
     if (std::fabs(down) < std::fabs(up)) std::swap(tries[0], tries[1]);
     for (float t : tries) {
         if (!std::isfinite(t) || std::fabs(t) > limit) continue;
-        if (!Query({box.x0, box.y0 + t, box.x1, box.y1 + t}, area).label) {
+        if (!MeetsName({box.x0, box.y0 + t, box.x1, box.y1 + t})) {
             shift = t;
             return true;
         }

@@ -96,6 +96,8 @@ private:
     template <class Visit>
     void Each(const ScreenBox& box, Visit visit);
     Hits Query(const ScreenBox& box, float area);
+    // Whether the box meets a sea name (or a held picture), whatever pictures it covers.
+    bool MeetsName(const ScreenBox& box);
     int Insert(const ScreenBox& box, float area, int marker);
     bool Clear(const ScreenBox& box, float area, std::span<const ScreenBox> labels, float limit, float& shift);
     int Root(int i) const;
