@@ -99,6 +99,9 @@ def main():
         out = os.path.join(work, "out")
         subprocess.run([args.pack, listing, "--out", out], check=True)
         for file in [a[1] for a in ATLASES] + ["models/earth.ab", "models/3dmodel.ab"]:
+            # The data pipeline mirrors data/streaming from content/ first, which leaves no
+            # folder for the bundles of their own.
+            os.makedirs(os.path.dirname(os.path.join(ROOT, "data", "streaming", file)), exist_ok=True)
             shutil.copyfile(os.path.join(out, file), os.path.join(ROOT, "data", "streaming", file))
             print("make_browser_bundles: data/streaming/%s (%d bytes)" % (file, os.path.getsize(os.path.join(ROOT, "data", "streaming", file))))
     finally:

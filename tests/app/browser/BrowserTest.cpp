@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app/assets/ResourceManager.h"
@@ -242,9 +243,18 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
     b.Frames(2);
     EXPECT_TRUE(b.Obj("Canvas/ExplainPanel/Lists/CountryScroll View")->activeSelf());
     CountryView* cv = CountryView::Instance();
-    EXPECT_EQ(cv->titleNum, 6);
-    EXPECT_EQ(cv->itemNum, 6 + 7 + 4 + 3 + 2 + 2);  // 18, 19, 10, 7, 6, 4 countries
-    EXPECT_NE(b.CountText().find(">64<"), std::string::npos);
+    // The groups as the packaged country file holds them.
+    std::vector<int> groups;
+    {
+        std::ifstream in(engine::Paths::Packaged("streaming/getExploreContentByCategoey_1.json"));
+        const auto doc = nlohmann::json::parse(in);
+        for (const auto& g : doc["content"]["Countrys"]) groups.push_back(int(g["countryList"].size()));
+    }
+    int rows = 0, countries = 0;
+    for (int n : groups) rows += (n + 2) / 3, countries += n;
+    EXPECT_EQ(cv->titleNum, int(groups.size()));
+    EXPECT_EQ(cv->itemNum, rows);
+    EXPECT_NE(b.CountText().find(">" + std::to_string(countries) + "<"), std::string::npos);
 
     // A country lights its shape; a place found by name switches every shape off again and
     // takes the highlight with the search's list.
