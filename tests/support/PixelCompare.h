@@ -1,7 +1,7 @@
 #pragma once
 // Comparing two read-backs of the same window pixel by pixel.
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 
 #include "engine/render/Texture.h"  // Image
 
