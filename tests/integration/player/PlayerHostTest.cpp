@@ -122,13 +122,15 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The players of these tests draw without multisampling: they are about the host's words, and a
+// sanitized player drawing 4x samples on a software GL takes twice as long on a busy machine.
 TEST(PlayerHost, MessagesOnStandardInputAndWordsOnStandardOutput) {
     const fs::path dir = fs::path(GLOBE_TEST_BINARY_DIR) / "player-host";
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The back button, a while after the host has had its say.
     std::ofstream(dir / "back.txt") << "wait 12\ntap UIMain/toolbar/btnBack\nwait 2\n";
-    HostedPlayer player({"--headless", "--scene", "Earth1.1", "--host", "stdin", "--data-dir",
+    HostedPlayer player({"--headless", "--msaa", "0", "--scene", "Earth1.1", "--host", "stdin", "--data-dir",
                          (dir / "writable").string(), "--script", (dir / "back.txt").string()},
                         dir / "log.txt");
     ASSERT_TRUE(player.started());
@@ -168,7 +170,7 @@ TEST(PlayerHost, MessagesFromANamedPipeAcrossTwoWriters) {
     fs::create_directories(dir);
     const fs::path fifo = dir / "host";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    HostedPlayer player({"--headless", "--scene", "Earth1.1", "--frames", "900", "--host-pipe", fifo.string(),
+    HostedPlayer player({"--headless", "--msaa", "0", "--scene", "Earth1.1", "--frames", "900", "--host-pipe", fifo.string(),
                          "--data-dir", (dir / "writable").string()},
                         dir / "log.txt");
     ASSERT_TRUE(player.started());
@@ -191,7 +193,7 @@ TEST(PlayerHost, WithoutAHostTheViewSaysSoAndRuns) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     HostedPlayer player(
-        {"--headless", "--fast", "--scene", "Earth1.1", "--frames", "400", "--data-dir", (dir / "writable").string()},
+        {"--headless", "--msaa", "0", "--fast", "--scene", "Earth1.1", "--frames", "400", "--data-dir", (dir / "writable").string()},
         dir / "log.txt");
     ASSERT_TRUE(player.started());
     const int status = player.WaitExit(std::chrono::seconds(120));
@@ -203,7 +205,7 @@ TEST(PlayerHost, WithoutAHostTheViewSaysSoAndRuns) {
 
     // With no host app to close the view, the back button still ends the player.
     std::ofstream(dir / "back.txt") << "wait 6\ntap UIMain/toolbar/btnBack\nwait 60\n";
-    HostedPlayer back({"--headless", "--scene", "Earth1.1", "--data-dir", (dir / "writable").string(), "--script",
+    HostedPlayer back({"--headless", "--msaa", "0", "--scene", "Earth1.1", "--data-dir", (dir / "writable").string(), "--script",
                        (dir / "back.txt").string()},
                       dir / "back-log.txt");
     ASSERT_TRUE(back.started());
