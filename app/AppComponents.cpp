@@ -53,6 +53,8 @@
     X(Load)                     \
     X(UIContro)                 \
     X(ExplainPanel)             \
+    X(SearchBtn)                \
+    X(ClickShowOrHide)          \
     X(CountryView)              \
     X(Country_Item)             \
     X(JingXuan)                 \
