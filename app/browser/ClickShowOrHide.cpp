@@ -123,6 +123,9 @@ void ClickShowOrHide::Update() {
     if (engine::Input::GetMouseButtonDown(0)) {
         if (ui) ui->isMove = false;
         _pressAt = engine::Input::mousePosition();
+        // A press on a panel or a button is theirs, not the globe's behind them, even when the
+        // button's click has hidden it by the release.
+        _pressOnUi = OverUi(_pressAt, nullptr);
         // A press on the pop-up belongs to its own buttons.
         if (popPanel && popPanel->activeInHierarchy() && !OverUi(engine::Input::mousePosition(), popPanel.get())) {
             isPopActive = true;
@@ -136,11 +139,10 @@ void ClickShowOrHide::Update() {
         isTouchEscape = false;
         return;
     }
-    if (isPopActive || (ui && ui->isMove)) return;
+    if (isPopActive || (ui && ui->isMove) || _pressOnUi) return;
     const engine::Vector2 p = engine::Input::mousePosition();
     // The globe camera turns under a drag without telling anyone: a finger that moved is no tap.
     if ((p - _pressAt).magnitude() > kTapSlop) return;
-    // A tap on a panel or a button is theirs, not the globe's behind them.
     if (OverUi(p, nullptr)) return;
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;

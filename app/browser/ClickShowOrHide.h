@@ -71,6 +71,7 @@ public:
 private:
     void OnGlobeHit();
     engine::Vector2 _pressAt{0, 0};
+    bool _pressOnUi = false;
     void SelectShape(engine::SceneObject* shape);
     void ShowCountry(const std::string& key);
     engine::SceneObject* Shapes() const;

@@ -22,8 +22,8 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -294,4 +294,75 @@ TEST(BrowserSearch, TypedWordsFindCountriesAndPlacesAndOnlyTheNewestSearchShows)
     EXPECT_FALSE(b.Panel("SearchScroll View/NoResult")->activeSelf());
     EXPECT_EQ(front.Words().back(), "埃及");
     EXPECT_TRUE(b.tw->log().Contains("came after a newer search"));
+}
+
+TEST(BrowserSelection, APressClosesThePopUpAndOnlyATapOnAPlaceOpensIt) {
+    SearchScene b;
+    b.Prepare("browser-selection");
+    std::vector<SidebarRequest> handed;
+    ClickShowOrHide::onOpenSidebar = [&](const SidebarRequest& r) { handed.push_back(r); };
+    struct Unhook {
+        ~Unhook() { ClickShowOrHide::onOpenSidebar = nullptr; }
+    } unhook;
+    ASSERT_TRUE(b.Open());
+    ClickShowOrHide* sel = ClickShowOrHide::Instance;
+    ASSERT_NE(sel, nullptr);
+    SceneObject* pop = b.Obj("Canvas/PopPanel");
+    auto name = [&] { return b.Obj("Canvas/PopPanel/Name")->GetComponent<engine::Text>()->text(); };
+
+    // A featured place from its list: the camera flies there, then its pop-up opens.
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
+    b.Frames(2);
+    SceneObject* cell = UIContro::Instance->ListViewOf(0)->CellAt(0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(b.tw->Tap(Centre(cell)));
+    ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 600));
+    EXPECT_EQ(name(), "长城");
+    EXPECT_EQ(sel->listID, 0);
+    EXPECT_FALSE(b.Obj("Canvas/PopPanel/3DTipBtn")->activeSelf()) << "长城 has no model";
+    EXPECT_NE(b.Obj("Canvas/PopPanel/Image")->GetComponent<engine::UIImage>()->sprite(), nullptr);
+
+    // Its marker now faces the camera. A press while the pop-up is open only closes it: the
+    // release over the marker selects nothing.
+    SceneObject* marker = UIContro::Instance->Earth->FindChild("Img/长城");
+    const engine::Vector3 scale = marker->transform().localScale;
+    ASSERT_TRUE(b.tw->TapWorld(marker->transform().position()));
+    b.Frames(2);
+    EXPECT_FALSE(pop->activeSelf());
+    // With it closed, a tap on the marker bounces it and opens the pop-up again.
+    ASSERT_TRUE(b.tw->TapWorld(marker->transform().position()));
+    b.Frames(20);
+    EXPECT_TRUE(pop->activeSelf());
+    EXPECT_NE(marker->transform().localScale, scale) << "the marker bounces";
+    // The close button ends the bounce where it began.
+    ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/CloseBtn"));
+    b.Frames(2);
+    EXPECT_FALSE(pop->activeSelf());
+    EXPECT_EQ(marker->transform().localScale, scale);
+
+    // A drag across the marker turns the globe and selects nothing.
+    engine::Vector3 at = engine::Camera::main()->WorldToScreenPoint(marker->transform().position());
+    ASSERT_TRUE(b.tw->Drag({at.x - 60, at.y}, {at.x + 1, at.y}, 10));
+    b.Frames(2);
+    EXPECT_FALSE(pop->activeSelf());
+
+    // A country from its list lights its shape and, after the flight, shows its name.
+    ASSERT_TRUE(b.tw->Tap(std::string("Canvas/ExplainPanel/TitleScroll View/Viewport/Content/Tab1")));
+    b.Frames(2);
+    SceneObject* row = b.Panel("Lists/CountryScroll View/Viewport/Content")->GetChild(1);
+    ASSERT_TRUE(b.tw->Tap(Centre(row->GetChild(0))));
+    ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 600));
+    EXPECT_EQ(sel->listID, 1);
+    EXPECT_EQ(name(), sel->countryData.at(sel->curSelModel).name);
+
+    // Listening hands the country to the sidebar and clears the selection.
+    ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/ListenBtn"));
+    b.Frames(2);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].listID, 1);
+    EXPECT_EQ(handed[0].curSelModel, sel->curSelModel);
+    EXPECT_EQ(handed[0].title, sel->countryData.at(sel->curSelModel).name);
+    EXPECT_FALSE(handed[0].description.empty());
+    EXPECT_FALSE(pop->activeSelf()) << b.tw->log().Joined();
+    EXPECT_FALSE(b.Obj(kPanel)->activeSelf()) << "the category panel makes way for the sidebar";
 }
