@@ -57,6 +57,8 @@
     X(Load)                     \
     X(UIContro)                 \
     X(ExplainPanel)             \
+    X(SearchBtn)                \
+    X(ClickShowOrHide)          \
     X(CountryView)              \
     X(Country_Item)             \
     X(JingXuan)                 \

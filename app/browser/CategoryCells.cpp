@@ -1,6 +1,7 @@
 #include "app/browser/CategoryCells.h"
 
 #include "app/assets/ResourceManager.h"
+#include "app/browser/ClickShowOrHide.h"
 #include "app/browser/SpriteListID.h"
 #include "app/browser/UIContro.h"
 #include "app/globe/CamOp.h"
@@ -53,8 +54,12 @@ void CategoryCell::ScrollCellIndex(int idx) {
     }
 }
 
-void CategoryCell::OnClick(const EarthExplainList& item, int) {
+void CategoryCell::OnClick(const EarthExplainList& item, int idx) {
     UIContro::Instance->PlayClick();
+    if (ClickShowOrHide* sel = ClickShowOrHide::Instance) {
+        sel->listID = ListId();
+        sel->index = idx;
+    }
     UIContro::Instance->Highlight(item, ListId());
 }
 
@@ -69,7 +74,10 @@ void JingXuan::OnClick(const EarthExplainList& item, int) {
         return;
     }
     engine::Vector3 p = EarthExtention::Conversion({*lng, *lat});
-    if (CamOp::Intance) CamOp::Intance->Move(p, [name = item.name] { Log::Info("到达：" + name + " 0"); });
+    if (CamOp::Intance)
+        CamOp::Intance->Move(p, [name = item.name] {
+            if (ClickShowOrHide::Instance) ClickShowOrHide::Instance->OnSpriteShowBtn(name, 0);
+        });
     engine::SceneObject* marker = ui->Earth ? ui->Earth->FindChildOptional("Img/" + item.name) : nullptr;
     ui->StartPunch(marker);
 }

@@ -3,6 +3,7 @@
 #include "app/assets/AssetMgr.h"
 #include "app/assets/ResourceManager.h"
 #include "app/browser/CategoryCells.h"
+#include "app/browser/ClickShowOrHide.h"
 #include "app/browser/ExplainPanel.h"
 #include "app/browser/UIContro.h"
 #include "app/globe/CamOp.h"
@@ -140,7 +141,9 @@ void Country_Item::OnClick() {
     if (!shape) return;
     if (auto* r = shape->GetComponentInChildren<engine::MeshRenderer>(true)) r->SetEnabled(true);
     if (CamOp::Intance)
-        CamOp::Intance->Move(shape->transform().localPosition, [name = shape->name] { Log::Info("到达：" + name); });
+        CamOp::Intance->Move(shape->transform().localPosition, [name = shape->name] {
+            if (ClickShowOrHide::Instance) ClickShowOrHide::Instance->SwitchModel(name);
+        });
 }
 
 GLOBE_COMPONENT(CountryView, FIELD(TitlePrb), FIELD(ItemPrb), FIELD(CountryPrb), FIELD(ScrollRect), FIELD(ParentTran),

@@ -6,6 +6,7 @@
 #include "app/assets/AssetMgr.h"
 #include "app/assets/ResourceManager.h"
 #include "app/browser/AndroidTestBtn.h"
+#include "app/browser/ClickShowOrHide.h"
 #include "app/browser/CountryView.h"
 #include "app/browser/UIContro.h"
 #include "app/globe/CamOp.h"
@@ -113,6 +114,7 @@ engine::Routine Load::Sequence() {
     Log::Info("其它加载");
     if (UIContro::Instance) UIContro::Instance->LoadData();
     if (CountryView* cv = CountryView::Instance()) cv->DoThing();
+    if (ClickShowOrHide::Instance) ClickShowOrHide::Instance->LoadData();
     t.Kill();
     if (slider) {
         engine::Ref<engine::Slider> s = slider;

@@ -4,6 +4,7 @@
 
 #include "app/assets/AssetMgr.h"
 #include "app/assets/ResourceManager.h"
+#include "app/browser/ClickShowOrHide.h"
 #include "app/browser/CountryView.h"
 #include "app/browser/ExplainPanel.h"
 #include "app/browser/PinyinInitials.h"
@@ -135,7 +136,10 @@ void UIContro::LoadData() {
             [self, listId](std::string text) {
                 if (self) self->OnListText(listId, text);
             },
-            [file](std::string error) { Log::Error(file + ": " + Log::Outside(error)); });
+            [self, listId, file](std::string error) {
+                if (self) self->answered.insert(listId);
+                Log::Error(file + ": " + Log::Outside(error));
+            });
     };
     const std::string& base = ViewSettings::Current().categoryBase;
     if (base.empty())
@@ -164,12 +168,14 @@ engine::Routine UIContro::FetchCategory(std::string base, int listId) {
         req->Send();
         co_await req;
         if (req->result() != engine::WebResult::Success) {
+            answered.insert(listId);
             Log::Error(what + ": " + Log::Outside(req->error()));
             co_return;
         }
         std::string error;
         std::optional<RootModel> root = DecodeRootModel(req->text(), &error);
         if (!root || !root->success) {
+            answered.insert(listId);
             Log::Error(what + ": " + (root ? Log::Outside(root->message) : error));
             co_return;
         }
@@ -180,12 +186,14 @@ engine::Routine UIContro::FetchCategory(std::string base, int listId) {
         if (!root->content.hasMore) break;
     }
     int count = int(all.content.EarthExplainList.size());
+    answered.insert(listId);
     _roots[listId] = std::move(all);
     if (engine::RecyclingList* view = ListViewOf(listId)) view->totalCount = count;
     if (listId == 0) Bind(ButtonAt(EarthPanel.get(), "ExplainBtn"), [this] { FirstLoadJingXuan(); });
 }
 
 void UIContro::OnListText(int listId, const std::string& text) {
+    answered.insert(listId);
     std::string error;
     std::optional<RootModel> root = DecodeRootModel(text, &error);
     const std::string file = listId < 0 ? std::string(kModelFile) : CategoryFile(listId);
@@ -258,6 +266,7 @@ void UIContro::SelectTitle(int index) {
 void UIContro::SetClickToDefault() {
     // Completing the bounce puts the marker back on its place.
     t.Kill(true);
+    if (ClickShowOrHide::Instance) ClickShowOrHide::Instance->SwitchNull();
     if (sprite) sprite->SetActive(false);
 }
 
@@ -450,7 +459,9 @@ void UIContro::PlaceHighlight(const EarthExplainList& item, int listId, const en
     StartPunch(sprite.get());
     if (CamOp::Intance) {
         std::string name = item.name;
-        CamOp::Intance->Move(p, [name, listId] { Log::Info("到达：" + name + " " + std::to_string(listId)); });
+        CamOp::Intance->Move(p, [name, listId] {
+            if (ClickShowOrHide::Instance) ClickShowOrHide::Instance->OnSpriteShowBtn(name, listId);
+        });
     }
 }
 

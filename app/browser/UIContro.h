@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/browser/BrowserRecords.h"
@@ -68,6 +69,8 @@ public:
     engine::SpriteRef soundOn, soundOff;
     engine::Ref<engine::AudioSourceComponent> narration;
     engine::TemplateRef markerTemplate;
+    // The lists whose file or category was answered, read or failed.
+    std::set<int> answered;
 
     void Awake() override;
     void Start() override;

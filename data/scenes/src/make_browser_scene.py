@@ -168,8 +168,10 @@ def explain_panel():
         path = p + "/Lists/" + scroll
         lists.append(country_scroll(path) if cls is None else recycling(scroll, path, cls, False))
     return node("ExplainPanel", rect((0, 0), (0, 1), (PANEL_TOP, 0), (PANEL_W, -2 * PANEL_TOP), pivot=(0, 0.5)),
-                rounded(FRAME, 32), {"type": "ExplainPanel", "countText": p + "/CountText"}, children=[
-        node("Title", top_left(32, 20, 400, 64), text("看看世界", 44, "#FFFFFF", "MiddleLeft")),
+                rounded(FRAME, 32), {"type": "ExplainPanel", "countText": p + "/CountText",
+                                     "SearchScrollView": p + "/SearchScroll View", "clearBtn": p + "/InputField/ClearBtn",
+                                     "btnBackToTop": p + "/BackToTop"}, children=[
+        *search_row(p),
         button("HideBtn", -24, -20, 136, 96, "收起", anchor=(1, 1), color="#FFFFFF33", ink="#FFFFFF", size=32),
         node("TitleScroll View", top_left(0, 104, PANEL_W, TABS_H),
              {"type": "ScrollRect", "content": p + "/TitleScroll View/Viewport/Content", "vertical": False,
@@ -178,6 +180,71 @@ def explain_panel():
                  node("Content", top_left(0, 0, PANEL_W, TABS_H), children=tabs)])]),
         node("CountText", top_left(32, 104 + TABS_H + 8, 560, 40), text("", 28, "#DCEBF7", "MiddleLeft")),
         node("Lists", top_left(0, LIST_TOP, PANEL_W, 1080 - LIST_TOP - 2 * PANEL_TOP - 16), children=lists),
+        *search_results(p),
+    ])
+
+
+def search_row(p):
+    """The search box in the panel's top row, its clear button inside it and the search button
+    beside it; the word is sent by the button or the keyboard's enter."""
+    field = p + "/InputField"
+    return [
+        node("InputField", top_left(24, 8, 312, 96), rounded(CARD, 48),
+             {"type": "InputField", "textComponent": field + "/Text", "placeholder": field + "/Placeholder",
+              "characterLimit": 12}, children=[
+            node("Placeholder", rect((0, 0), (1, 1), (-32, 0), (-112, 0)), text("搜一搜", 32, "#9FB7D6", "MiddleLeft")),
+            node("Text", rect((0, 0), (1, 1), (-32, 0), (-112, 0)), text("", 32, INK, "MiddleLeft")),
+            button("ClearBtn", -8, 0, 80, 80, "×", anchor=(1, 0.5), color="#E3ECF5", ink=INK, size=40)]),
+        with_search(button("SearchBtn", 352, -8, 112, 96, "搜索", color=ACCENT, ink="#FFFFFF", size=36), p),
+    ]
+
+
+def with_search(b, p):
+    view = p + "/SearchScroll View"
+    b["components"].append({
+        "type": "SearchBtn", "inputField": p + "/InputField", "goNoResult": view + "/NoResult",
+        "TitlePrb": "@template:browserCountryTitle", "ItemPrb": "@template:browserCountryRow",
+        "TitleBarPrb": "@template:browserCountryTitle", "CountryPrb": "@template:browserCountryCell",
+        "countryItem": "@template:browserCountryRow", "CountryObj": "@template:browserCountryCell",
+        "ScrollRect": view, "ParentTran": view + "/Viewport/Content", "ContentRectTran": view + "/Viewport/Content",
+        "SearchScrollView": view, "SpriteTemplate": "@template:browserSpriteTemplate",
+        "searchButton": p + "/SearchBtn", "clearButton": p + "/InputField/ClearBtn"})
+    return b
+
+
+def search_results(p):
+    """The results in place of the tabs and lists, the too-short tip under the box and the
+    back-to-top button of a list scrolled down."""
+    view = p + "/SearchScroll View"
+    return [
+        node("SearchScroll View", top_left(0, 104, PANEL_W, 1080 - 104 - 2 * PANEL_TOP - 16),
+             {"type": "ScrollRect", "content": view + "/Viewport/Content", "horizontal": False},
+             active=False, children=[
+            node("Viewport", full(), {"type": "Image", "color": "#FFFFFF00"}, {"type": "Mask"}, children=[
+                node("Content", {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1],
+                                 "pivot": [0, 1], "sizeDelta": [0, 0]},
+                     {"type": "VerticalLayoutGroup", "padding": [24, 24, 0, 0], "spacing": 0,
+                      "childControlWidth": False, "childControlHeight": False})]),
+            node("NoResult", top_left(24, 40, 592, 120), rounded("#FFFFFF22", 28), active=False, children=[
+                node("Text", full(), text("没有找到，换个词试试吧", 36, "#FFFFFF"))])]),
+        node("Tip", top_left(24, 112, 592, 80), rounded("#0B2A4AE6", 28), active=False, children=[
+            node("Text", full(), text("请至少输入两个字", 32, "#FFFFFF"))]),
+        button("BackToTop", -24, 24, 176, 96, "回顶部", anchor=(1, 0), color=ACCENT, ink="#FFFFFF", size=32,
+               active=False),
+    ]
+
+
+def pop_panel():
+    """The selected place's card above the globe, clear of the side panel: its name, its picture,
+    the listen button, the 3D button for a place with a model, and the close button."""
+    return node("PopPanel", rect((0.5, 1), (0.5, 1), (PANEL_W / 2, -PANEL_TOP), (520, 520), pivot=(0.5, 1)),
+                rounded(CARD, 32), active=False, children=[
+        node("Name", top_left(24, 16, 376, 96), text("", 40, INK, "MiddleLeft")),
+        button("CloseBtn", -16, -16, 96, 96, "×", anchor=(1, 1), color="#E3ECF5", ink=INK, size=48),
+        node("Image", top_left(60, 120, 400, 272),
+             {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
+        button("ListenBtn", 24, -408, 224, 96, "听一听", color=ACCENT, ink="#FFFFFF", size=36),
+        button("3DTipBtn", 272, -408, 224, 96, "看3D", color=SELECT, ink=INK, size=36),
     ])
 
 
@@ -288,6 +355,7 @@ def canvas():
         # Brings a folded panel back.
         button("ExpandBtn", PANEL_TOP, 0, 136, 136, "展开", anchor=(0, 0.5), color=ACCENT, ink="#FFFFFF", size=36,
                active=False),
+        pop_panel(),
         loading_panel(),
     ])
 
@@ -316,6 +384,10 @@ def scene():
             "type": "Park", "Parkperfab": "@template:browserParkCell",
             "ParkParent": "@/Canvas/ParkGallery/Viewport/Content", "ParkScrollView": "@/Canvas/ParkGallery",
             "ParkBtn": "@/Canvas/EarthPanel/ParkBtn"}]},
+        {"name": "ClickShowOrHide", "components": [{
+            "type": "ClickShowOrHide", "popPanel": "@/Canvas/PopPanel", "nameTex": "@/Canvas/PopPanel/Name",
+            "image": "@/Canvas/PopPanel/Image"}]},
+        earth.tip_canvas(),
         {"name": "Lights", "children": [
             {"name": "SunLight", "rotation": [10, 72, 0],
              "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]}]},

@@ -206,7 +206,7 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 10);
     EXPECT_EQ(b.CellText(0, 0), "长城");
-    EXPECT_NE(b.CountText().find(">10<"), std::string::npos) << b.CountText();
+    EXPECT_NE(b.CountText().find("(10/"), std::string::npos) << b.CountText();
 
     // The largest list, then an empty one.
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "4"));
@@ -214,7 +214,7 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
     EXPECT_TRUE(b.Obj("Canvas/ExplainPanel/Lists/Animal Scroll Rect")->activeSelf());
     EXPECT_FALSE(b.Obj("Canvas/ExplainPanel/Lists/JingXuan Scroll Rect")->activeSelf());
     EXPECT_EQ(b.ui->ListViewOf(4)->totalCount, 43);
-    EXPECT_NE(b.CountText().find(">43<"), std::string::npos);
+    EXPECT_NE(b.CountText().find("(43/"), std::string::npos);
 
     // Two places in a row: one highlight marker, at the second place, with its list.
     ASSERT_TRUE(b.TapCell(4, 0));
@@ -236,7 +236,7 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(11)->totalCount, 0);
     EXPECT_EQ(b.ui->ListViewOf(11)->CellAt(0), nullptr);
-    EXPECT_NE(b.CountText().find(">0<"), std::string::npos);
+    EXPECT_EQ(b.CountText(), "");
 
     // Countries: a title per group, rows of three.
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "1"));
@@ -254,7 +254,7 @@ TEST(Browser, StartsFromItsFolderAndEveryTabShowsItsList) {
     for (int n : groups) rows += (n + 2) / 3, countries += n;
     EXPECT_EQ(cv->titleNum, int(groups.size()));
     EXPECT_EQ(cv->itemNum, rows);
-    EXPECT_NE(b.CountText().find(">" + std::to_string(countries) + "<"), std::string::npos);
+    EXPECT_NE(b.CountText().find("(" + std::to_string(countries) + "/"), std::string::npos);
 
     // A country lights its shape; a place found by name switches every shape off again and
     // takes the highlight with the search's list.
@@ -428,7 +428,7 @@ TEST(Browser, WaitsForItsFolderAndAMissingFileLeavesOnlyItsListEmpty) {
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 0);
-    EXPECT_NE(b.CountText().find(">0<"), std::string::npos);
+    EXPECT_EQ(b.CountText(), "");
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "4"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(4)->totalCount, 0);
@@ -498,14 +498,14 @@ TEST(Browser, TheCategoryServiceFeedsTheListsAndAFailedCategoryStaysEmpty) {
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 0);
-    EXPECT_NE(b.CountText().find(">0<"), std::string::npos);
+    EXPECT_EQ(b.CountText(), "");
     releaseFeatured = true;
     ASSERT_TRUE(b.StepUntil([&] { return !b.ui->RootModelOf(0).content.EarthExplainList.empty(); }, 600));
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(0)->totalCount, 10);
     EXPECT_EQ(b.CellText(0, 0), "长城");
-    EXPECT_NE(b.CountText().find(">10<"), std::string::npos);
+    EXPECT_NE(b.CountText().find("(10/"), std::string::npos);
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "4"));
     b.Frames(2);
     EXPECT_EQ(b.ui->ListViewOf(4)->totalCount, 0);
