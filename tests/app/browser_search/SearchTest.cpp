@@ -37,6 +37,16 @@ using nlohmann::json;
 
 namespace {
 
+// The count every list shows under its title before a search: the 91 places of the category
+// files and the service's one extra animal, and every country of the packaged country file.
+std::string FullCount() {
+    std::ifstream in(engine::Paths::Packaged("streaming/getExploreContentByCategoey_1.json"));
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    int countries = 0;
+    for (const auto& g : doc["content"]["Countrys"]) countries += int(g["countryList"].size());
+    return "<color=#BFBFBF>(10/" + std::to_string(91 + countries) + ")</color>";
+}
+
 constexpr const char* kPanel = "Canvas/ExplainPanel";
 // Chinese, spaces and the characters a form or an address would take for its own.
 constexpr const char* kOddWord = "新 国 & #%";
@@ -193,7 +203,7 @@ TEST(BrowserSearch, TypedWordsFindCountriesAndPlacesAndOnlyTheNewestSearchShows)
     b.Frames(2);
     // Every place of the ten categories and the featured list, and every country: the animals
     // have one more from the service, the countries come from the packaged file.
-    EXPECT_EQ(b.CountText(), "<color=#BFBFBF>(10/155)</color>");
+    EXPECT_EQ(b.CountText(), FullCount());
 
     // A word with a space and the characters of a form reaches the service as typed and gives
     // both groups: a title over a row of one country, the places' bar over a row of one place.
@@ -232,7 +242,7 @@ TEST(BrowserSearch, TypedWordsFindCountriesAndPlacesAndOnlyTheNewestSearchShows)
     EXPECT_TRUE(b.Panel("TitleScroll View")->activeSelf());
     EXPECT_TRUE(b.Panel("Lists/JingXuan Scroll Rect")->activeSelf());
     EXPECT_FALSE(b.Panel("InputField/ClearBtn")->activeSelf());
-    EXPECT_EQ(b.CountText(), "<color=#BFBFBF>(10/155)</color>");
+    EXPECT_EQ(b.CountText(), FullCount());
 
     // A word the service has many of: three countries a row, two places a row.
     ASSERT_TRUE(b.Search("埃"));

@@ -170,8 +170,8 @@ TEST(PlayerHost, MessagesFromANamedPipeAcrossTwoWriters) {
     fs::create_directories(dir);
     const fs::path fifo = dir / "host";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    HostedPlayer player({"--headless", "--msaa", "0", "--scene", "Earth1.1", "--frames", "900", "--host-pipe", fifo.string(),
-                         "--data-dir", (dir / "writable").string()},
+    HostedPlayer player({"--headless", "--msaa", "0", "--scene", "Earth1.1", "--frames", "900", "--host-pipe",
+                         fifo.string(), "--data-dir", (dir / "writable").string()},
                         dir / "log.txt");
     ASSERT_TRUE(player.started());
     ASSERT_TRUE(player.WaitFor("SUCCESS", std::chrono::seconds(60))) << ReadAll(dir / "log.txt");
@@ -192,9 +192,9 @@ TEST(PlayerHost, WithoutAHostTheViewSaysSoAndRuns) {
     const fs::path dir = fs::path(GLOBE_TEST_BINARY_DIR) / "player-no-host";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    HostedPlayer player(
-        {"--headless", "--msaa", "0", "--fast", "--scene", "Earth1.1", "--frames", "400", "--data-dir", (dir / "writable").string()},
-        dir / "log.txt");
+    HostedPlayer player({"--headless", "--msaa", "0", "--fast", "--scene", "Earth1.1", "--frames", "400", "--data-dir",
+                         (dir / "writable").string()},
+                        dir / "log.txt");
     ASSERT_TRUE(player.started());
     const int status = player.WaitExit(std::chrono::seconds(120));
     ASSERT_NE(status, -1);
@@ -205,8 +205,8 @@ TEST(PlayerHost, WithoutAHostTheViewSaysSoAndRuns) {
 
     // With no host app to close the view, the back button still ends the player.
     std::ofstream(dir / "back.txt") << "wait 6\ntap UIMain/toolbar/btnBack\nwait 60\n";
-    HostedPlayer back({"--headless", "--msaa", "0", "--scene", "Earth1.1", "--data-dir", (dir / "writable").string(), "--script",
-                       (dir / "back.txt").string()},
+    HostedPlayer back({"--headless", "--msaa", "0", "--scene", "Earth1.1", "--data-dir", (dir / "writable").string(),
+                       "--script", (dir / "back.txt").string()},
                       dir / "back-log.txt");
     ASSERT_TRUE(back.started());
     ASSERT_NE(back.WaitExit(std::chrono::seconds(45)), -1) << "the back button ends the run\n"
