@@ -67,6 +67,12 @@
     X(RedItem)                  \
     X(NaturalItem)              \
     X(Model3DItem)              \
+    X(Model)                    \
+    X(ModelPanel)               \
+    X(Model3DPanel)             \
+    X(CamShowModel)             \
+    X(ShowModelControl)         \
+    X(SidebarPanel_3D)          \
     X(SpriteListID)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();
