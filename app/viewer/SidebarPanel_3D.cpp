@@ -25,9 +25,11 @@
 #include "engine/net/WebRequest.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 
@@ -71,6 +73,16 @@ void SidebarPanel_3D::Awake() {
 
 void SidebarPanel_3D::Start() {
     engine::SceneObject* root = gameObject();
+    // The panel is drawn over every camera, so the small model's camera draws into a picture
+    // that the panel shows in its own place.
+    auto* cam = smallModelCamera ? smallModelCamera->GetComponent<engine::Camera>() : nullptr;
+    if (cam && modelView) {
+        engine::Rect r = engine::RectTransform::Of(modelView->gameObject())->rect();
+        auto target =
+            std::make_shared<engine::RenderTexture>(std::max(1, int(r.width)), std::max(1, int(r.height)), true);
+        cam->targetTexture = target;
+        modelView->texture = target;
+    }
     if (SoundButton) SoundButton->onClick.AddListener([this] { SoundButtonPress(); });
     Bind(root, "UpperBtn", [this] { UpperClick(); });
     Bind(root, "NextBtn", [this] { NextClick(); });
@@ -117,6 +129,11 @@ void SidebarPanel_3D::SetIcon(bool playing) {
 }
 
 void SidebarPanel_3D::Show(const EarthExplainList& record, int list, int) {
+    // The sidebar takes the place of the category panel and of the model list.
+    if (UIContro* ui = UIContro::Instance) {
+        if (ui->ExplainPanel) ui->ExplainPanel->SetActive(false);
+        if (ui->Model3DPanel) ui->Model3DPanel->SetActive(false);
+    }
     gameObject()->SetActive(true);
     const std::string placeKey = list == 1 ? record.modelUrl : record.name;
     Play(record.audioUrl, 1, list, placeKey, record.explainId);
@@ -135,7 +152,7 @@ void SidebarPanel_3D::Play(const std::string& url, int flag, int list, const std
     for (const char* parent : {"Model", "ModelControl"})
         if (engine::SceneObject* o = engine::SceneObject::Find(parent))
             for (const auto& child : o->children()) child->SetActive(false);
-    if (smallModelCamera) smallModelCamera->SetActive(false);
+    ShowSmallModel(false);
     SetValue(list, placeKey, id);
     StartRoutine(PlayAudio(url));
     if (flag == 1) {
@@ -293,7 +310,7 @@ void SidebarPanel_3D::BackBtnClick() {
     if (engine::Camera* cam = engine::Camera::main()) cam->clearFlags = engine::CameraClearFlags::Depth;
     if (ui->Earth) ui->Earth->SetActive(true);
     ui->HideModel();
-    if (smallModelCamera) smallModelCamera->SetActive(false);
+    ShowSmallModel(false);
     if (Full_screenBtn && Full_screenBtn->gameObject()->activeSelf()) {
         CamRotateControl* rc = CamRotateControl::Instance;
         if (rc && rc->lastVelocityX != 0)
@@ -319,7 +336,12 @@ void SidebarPanel_3D::SetButtonActiveByListID() {
     if (image) image->gameObject()->SetActive(!hasModel);
     if (Full_screenBtn) Full_screenBtn->gameObject()->SetActive(hasModel);
     if (ImgBtn) ImgBtn->gameObject()->SetActive(hasModel);
-    if (smallModelCamera) smallModelCamera->SetActive(hasModel);
+    ShowSmallModel(hasModel);
+}
+
+void SidebarPanel_3D::ShowSmallModel(bool show) {
+    if (smallModelCamera) smallModelCamera->SetActive(show);
+    if (modelView) modelView->gameObject()->SetActive(show);
 }
 
 void SidebarPanel_3D::SetUI(const EarthExplainList& record) {
@@ -341,7 +363,7 @@ void SidebarPanel_3D::ImgBtnClick() {
     auto* icon = ImgBtn ? ImgBtn->GetComponent<engine::UIImage>() : nullptr;
     _picturesShown = !_picturesShown;
     if (small) small->SetActive(!_picturesShown);
-    if (smallModelCamera) smallModelCamera->SetActive(!_picturesShown);
+    ShowSmallModel(!_picturesShown);
     const size_t which = _picturesShown ? 1 : 0;
     if (icon && which < spritesImageBtn.size())
         if (auto s = engine::SpriteAtlas::Resolve(spritesImageBtn[which])) icon->SetSprite(s);
@@ -362,7 +384,7 @@ void SidebarPanel_3D::Full_screenBtnClick() {
         ui->ModelPanel->SetActive(true);
     }
     if (ui->EarthPanel) ui->EarthPanel->SetActive(false);
-    if (smallModelCamera) smallModelCamera->SetActive(false);
+    ShowSmallModel(false);
     gameObject()->SetActive(false);
     if (ui->ExpandBtn) ui->ExpandBtn->SetActive(false);
     ui->CamToModel();
@@ -462,5 +484,6 @@ void SidebarPanel_3D::Step(int direction) {
 }
 
 GLOBE_COMPONENT(SidebarPanel_3D, FIELD(slider), FIELD(PlayedTex), FIELD(UnplayedTex), FIELD(SoundButton),
-                FIELD(soundOn), FIELD(soundOff), FIELD(spritesImageBtn), FIELD(audioSource), FIELD(image), FIELD(NameTex), FIELD(sliderTex),
-                FIELD(Full_screenBtn), FIELD(ImgBtn), FIELD(smallModelCamera));
+                FIELD(soundOn), FIELD(soundOff), FIELD(spritesImageBtn), FIELD(audioSource), FIELD(image),
+                FIELD(NameTex), FIELD(sliderTex), FIELD(Full_screenBtn), FIELD(ImgBtn), FIELD(smallModelCamera),
+                FIELD(modelView));

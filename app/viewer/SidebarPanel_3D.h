@@ -3,9 +3,9 @@
 // cover picture or small model, and the narration on the panel's own audio source with
 // play/pause, a seekable bar and the played and total times; previous/next step within the list
 // the place came from. Listening time goes to the content service.
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/browser/BrowserRecords.h"
 #include "engine/core/Component.h"
@@ -16,6 +16,7 @@
 namespace engine {
 class AudioSource;
 class AudioSourceComponent;
+class RawImage;
 class Button;
 class Slider;
 class Text;
@@ -36,6 +37,7 @@ public:
     engine::Ref<engine::Text> NameTex, sliderTex;
     engine::Ref<engine::Button> Full_screenBtn, ImgBtn;
     engine::Ref<engine::SceneObject> smallModelCamera;  // looks at the small model while it shows
+    engine::Ref<engine::RawImage> modelView;            // where the panel shows what it sees
     int listID = 0;
     std::string key;
     int explainId = 0;
@@ -82,6 +84,7 @@ private:
     void Report(int seconds);
     void SetIcon(bool playing);
     void Step(int direction);
+    void ShowSmallModel(bool show);
     std::string ModelUrlOfKey() const;
     bool _picturesShown = true;
     bool _started = false;

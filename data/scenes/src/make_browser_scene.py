@@ -229,15 +229,15 @@ def sidebar_panel():
                  "audioSource": "@/Narration", "image": p + "/Image", "NameTex": p + "/NameTex",
                  "sliderTex": p + "/Scroll View/Viewport/Content/Text",
                  "Full_screenBtn": p + "/Full_screenBtn", "ImgBtn": p + "/ImgBtn",
-                 "smallModelCamera": "@/SmallModelCamera"},
+                 "smallModelCamera": "@/SmallModelCamera", "modelView": p + "/ModelArea"},
                 active=False, children=[
         node("NameTex", top_left(32, 20, 280, 64), text("", 40, "#FFFFFF", "MiddleLeft")),
         button("BackBtn", -176, -20, 136, 96, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=32),
         button("RecoverBtn", -24, -20, 136, 96, "收起", anchor=(1, 1), color="#FFFFFF33", ink="#FFFFFF", size=32),
         node("Image", top_left(x, y, w, h), {"type": "Image", "color": "#FFFFFF", "preserveAspect": True}),
         # Drags here turn the small model the camera below shows in this place.
-        node("ModelArea", top_left(x, y, w, h), {"type": "Image", "color": "#FFFFFF00"},
-             {"type": "ShowModelControl", "modelTransform": "@/ModelControl"}),
+        node("ModelArea", top_left(x, y, w, h), {"type": "RawImage", "color": "#FFFFFF"},
+             {"type": "ShowModelControl", "modelTransform": "@/ModelControl"}, active=False),
         node("Scroll View", top_left(32, 464, 576, 300),
              {"type": "ScrollRect", "content": p + "/Scroll View/Viewport/Content", "horizontal": False}, children=[
             node("Viewport", full(), {"type": "Image", "color": "#FFFFFF00"}, {"type": "Mask"}, children=[
@@ -253,14 +253,11 @@ def sidebar_panel():
 
 
 def small_model_camera():
-    # Draws only the small models' layer into the sidebar's picture place, over the globe.
-    x, y, w, h = SIDE_PIC
-    left, top = PANEL_TOP + x, PANEL_TOP + y
+    # Draws only the small models' layer, into the picture the sidebar shows in its place.
     return {"name": "SmallModelCamera", "active": False, "components": [
         {"type": "Camera", "fieldOfView": 40, "nearClipPlane": 0.3, "farClipPlane": 400, "clearFlags": "SolidColor",
-         "backgroundColor": "#163F6E", "depth": 1, "cullingMask": 1 << 9,
-         "rect": [left / 1920, (1080 - top - h) / 1080, w / 1920, h / 1080]},
-        {"type": "CamShowModel", "target": "@/ModelControl", "_isTouch": True, "distance": 40, "distanceMin": 20,
+         "backgroundColor": "#163F6E", "depth": -1, "cullingMask": 1 << 9},
+        {"type": "CamShowModel", "target": "@/ModelControl", "_isTouch": True, "distance": 22, "distanceMin": 10,
          "distanceMax": 80}]}
 
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/assets/ResourceManager.h"
+#include "app/browser/CountryView.h"
 #include "app/browser/Load.h"
 #include "app/browser/UIContro.h"
 #include "app/content/EarthCore.h"
@@ -173,7 +174,8 @@ TEST(Viewer, AModelOpensFullScreenAndItsCamerasKeepTheirLimits) {
     EXPECT_FLOAT_EQ(cam->velocityY, -20);
     ASSERT_TRUE(b.tw->Drag({640, 660}, {640, 60}, 10));
     EXPECT_FLOAT_EQ(cam->velocityY, 80);
-    const engine::Vector3 offset = camObj->transform().position() - SceneObject::Find("ModelControl")->transform().position();
+    const engine::Vector3 offset =
+        camObj->transform().position() - SceneObject::Find("ModelControl")->transform().position();
     EXPECT_NEAR(offset.magnitude(), cam->distance, 1e-3f);
     camObj->SetActive(false);
 }
@@ -272,6 +274,25 @@ TEST(Viewer, SidebarNarrationStepsSeeksAndReportsListening) {
     b.Frames(2);
     EXPECT_TRUE(b.side->gameObject()->activeSelf());
     EXPECT_TRUE(b.ui->Earth->activeSelf());
+
+    // Countries step across their groups: before the first of the first group comes the last
+    // of the last group, and after it the first again.
+    const auto& groups = CountryView::Instance()->countries;
+    ASSERT_FALSE(groups.empty());
+    ASSERT_FALSE(groups.front().countryList.empty());
+    ASSERT_FALSE(groups.back().countryList.empty());
+    b.side->Show(groups.front().countryList.front(), 1);
+    ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/UpperBtn"));
+    EXPECT_EQ(b.side->key, groups.back().countryList.back().modelUrl);
+    ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/NextBtn"));
+    EXPECT_EQ(b.side->key, groups.front().countryList.front().modelUrl);
+    // In a category list a name it does not hold counts as its first entry.
+    const auto& animals = b.ui->RootModelOf(4).content.EarthExplainList;
+    ASSERT_GE(animals.size(), 2u);
+    b.side->SetValue(4, "没有这个地方", 0);
+    ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/NextBtn"));
+    EXPECT_EQ(b.side->key, animals[1].name);
+    EXPECT_EQ(b.Text(std::string(kSide) + "/NameTex"), animals[1].name);
 
     // Fold away and back through the expand button.
     ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/RecoverBtn"));
