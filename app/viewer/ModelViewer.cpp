@@ -70,8 +70,15 @@ void Model::OnClick(const EarthExplainList& item, int) {
         if (auto* panel = ui->ModelPanel->GetComponent<ModelPanel>()) panel->index = 0;
         ui->ModelPanel->SetActive(true);
     }
-    if (SidebarPanel_3D* s = SidebarPanel_3D::Instance()) s->SetValue(2, item.name, item.explainId);
-    ui->PlayAudio(item.audioUrl);
+    // The narration is fetched from the audio storage onto the sidebar's source, as the
+    // sidebar's own narrations are: the model list names its narrations by file too.
+    if (SidebarPanel_3D* s = SidebarPanel_3D::Instance()) {
+        s->SetValue(2, item.name, item.explainId);
+        // Run by the controller: the sidebar itself is hidden in the model view.
+        ui->StartRoutine(s->PlayAudio(item.audioUrl));
+    } else {
+        ui->PlayAudio(item.audioUrl);
+    }
     ui->CamToModel();
     if (ui->Model3DPanel) ui->Model3DPanel->SetActive(false);
     HideChildrenOf("Model");
@@ -80,6 +87,10 @@ void Model::OnClick(const EarthExplainList& item, int) {
 
 void ModelPanel::Start() {
     BindChild(gameObject(), "BackBtn", [this] { BackEarthBtnClick(); });
+    // Through the sidebar, which owns the narration: a pause there is a listening record.
+    BindChild(gameObject(), "Play_StopBtn", [] {
+        if (SidebarPanel_3D* s = SidebarPanel_3D::Instance()) s->PlayOrPause();
+    });
 }
 
 void ModelPanel::BackEarthBtnClick() {

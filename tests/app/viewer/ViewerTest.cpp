@@ -123,6 +123,8 @@ TEST(Viewer, GetFormatTime) {
 TEST(Viewer, AModelOpensFullScreenAndItsCamerasKeepTheirLimits) {
     Browser b;
     b.Prepare("viewer");
+    // The packaged audio storage, as the player takes it without a setting.
+    ViewSettings::Current().audioBase = "file://" + (engine::Paths::PackagedDataDir() / "audioAndlrc").string();
     ASSERT_TRUE(b.Open());
 
     ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/Model3DBtn"));
@@ -144,6 +146,12 @@ TEST(Viewer, AModelOpensFullScreenAndItsCamerasKeepTheirLimits) {
     ASSERT_TRUE(ResourceManager::Instance->HasPlaced(first.modelUrl));
     SceneObject* closeUp = SceneObject::Find("Model")->FindChild(first.modelUrl);
     EXPECT_TRUE(closeUp->activeSelf());
+
+    // The model's narration arrives and its button pauses it through the sidebar.
+    ASSERT_TRUE(b.WaitPlaying()) << b.tw->log().Joined();
+    ASSERT_TRUE(b.tw->Tap("Canvas/ModelPanel/Play_StopBtn"));
+    EXPECT_EQ(b.side->playState, 2);
+    EXPECT_FALSE(b.Narration().IsPlaying());
 
     // Back: the globe, and the model list where the child came from.
     ASSERT_TRUE(b.tw->Tap("Canvas/ModelPanel/BackBtn"));
@@ -226,7 +234,11 @@ TEST(Viewer, SidebarNarrationStepsSeeksAndReportsListening) {
     EXPECT_EQ(b.side->playState, 1);
     b.Frames(15);
     EXPECT_EQ(b.Text(std::string(kSide) + "/UnplayedTex"), SidebarPanel_3D::GetFormatTime(int(length)));
-    EXPECT_EQ(b.Text(std::string(kSide) + "/PlayedTex"), SidebarPanel_3D::GetFormatTime(int(b.Narration().GetTime())));
+    // Shown at the last 0.2 s tick: the second now or the one before.
+    const int now = int(b.Narration().GetTime());
+    const std::string played = b.Text(std::string(kSide) + "/PlayedTex");
+    EXPECT_TRUE(played == SidebarPanel_3D::GetFormatTime(now) || played == SidebarPanel_3D::GetFormatTime(now - 1))
+        << played << " at " << now;
 
     // Pause reports where it stood; played to the end it reports the whole length once.
     ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/SoundButton"));
