@@ -13,9 +13,9 @@
 #include "app/AppComponents.h"
 #include "app/browser/Load.h"
 #include "app/browser/UIContro.h"
-#include "app/viewer/SidebarPanel_3D.h"
 #include "app/globe/CamOp.h"
 #include "app/startup/HostBridge.h"
+#include "app/viewer/SidebarPanel_3D.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/net/WebClient.h"
@@ -106,8 +106,8 @@ protected:
 }  // namespace
 
 namespace {
-const Color32 kSmallBg{22, 63, 110, 255};   // the small model's own camera clears to this
-const Color32 kModelBg{18, 58, 102, 255};   // the full-screen model's background
+const Color32 kSmallBg{22, 63, 110, 255};  // the small model's own camera clears to this
+const Color32 kModelBg{18, 58, 102, 255};  // the full-screen model's background
 const Color32 kAccent{255, 119, 50, 255};
 
 // Whether anything but `bg` is drawn inside `r` (sampled on a grid).
