@@ -78,6 +78,12 @@
     X(GetParkBtn)               \
     X(BtnClick)                 \
     X(ReadCountryJson)          \
+    X(Model)                    \
+    X(ModelPanel)               \
+    X(Model3DPanel)             \
+    X(CamShowModel)             \
+    X(ShowModelControl)         \
+    X(SidebarPanel_3D)          \
     X(SpriteListID)
 
 #define GLOBE_DECLARE(T) void GlobeRegister_##T();

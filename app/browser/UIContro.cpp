@@ -309,7 +309,13 @@ void UIContro::ExpandBtnClick() {
     PlayClick();
     switch (RecoverIndex) {
         case 2:
-            // The narration sidebar comes back with its panel; until then the model list does.
+            // The narration sidebar folded away last; without one the model list comes back.
+            if (engine::SceneObject* c = engine::SceneObject::Find("Canvas"))
+                if (engine::SceneObject* side = c->FindChildOptional("SidebarPanel_3D")) {
+                    side->SetActive(true);
+                    break;
+                }
+            [[fallthrough]];
         case 1:
             if (Model3DPanel) Model3DPanel->SetActive(true);
             break;

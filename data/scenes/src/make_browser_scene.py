@@ -251,8 +251,9 @@ def pop_panel():
 def model3d_panel():
     p = "@/Canvas/Model3DPanel"
     return node("Model3DPanel", rect((0, 0), (0, 1), (PANEL_TOP, 0), (PANEL_W, -2 * PANEL_TOP), pivot=(0, 0.5)),
-                rounded(FRAME, 32), active=False, children=[
-        node("Title", top_left(32, 20, 400, 64), text("3D模型", 44, "#FFFFFF", "MiddleLeft")),
+                rounded(FRAME, 32), {"type": "Model3DPanel"}, active=False, children=[
+        node("Title", top_left(32, 20, 280, 64), text("3D模型", 44, "#FFFFFF", "MiddleLeft")),
+        button("ExplainBtn", -176, -20, 136, 96, "看世界", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=32),
         button("HideBtn", -24, -20, 136, 96, "收起", anchor=(1, 1), color="#FFFFFF33", ink="#FFFFFF", size=32),
         node("Model Scroll Rect", top_left(0, 120, PANEL_W, 1080 - 120 - 2 * PANEL_TOP - 16),
              {"type": "RecyclingList", "content": p + "/Model Scroll Rect/Viewport/Content", "horizontal": False,
@@ -262,7 +263,69 @@ def model3d_panel():
                  node("Viewport", full(), {"type": "Image", "color": "#FFFFFF00"}, {"type": "Mask"}, children=[
                      node("Content", {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1],
                                       "pivot": [0, 1]})]),
-                 picture_cell("Model3DItem")])])
+                 picture_cell("Model")])])
+
+
+# Where the sidebar shows its picture or its small model, in reference pixels from the top left.
+SIDE_PIC = (32, 120, 576, 324)
+
+
+def sidebar_panel():
+    """The narration sidebar of one chosen place, where the category panel stands."""
+    p = "@/Canvas/SidebarPanel_3D"
+    x, y, w, h = SIDE_PIC
+    row_y, b, gap = 900, 100, 19
+    icon = lambda name, i, label, active=True: button(name, 32 + i * (b + gap), -row_y, b, b, label, size=30,
+                                                        active=active)
+    sound = node("SoundButton", top_left(32 + 2 * (b + gap), row_y, b, b), rounded(CARD, 32),
+                 {"type": "Image", "sprite": "@sprite:saUI/SoundOff", "preserveAspect": True, "color": "#FFFFFF"},
+                 {"type": "Button"})
+    bar = node("Slider", top_left(32, 800, 576, 40),
+               {"type": "Slider", "fillRect": p + "/Slider/Fill Area/Fill",
+                "handleRect": p + "/Slider/Handle Slide Area/Handle", "value": 0}, children=[
+        node("Background", rect((0, 0.5), (1, 0.5), (0, 0), (0, 16)), rounded("#FFFFFF40", 8)),
+        node("Fill Area", rect((0, 0.5), (1, 0.5), (0, 0), (-48, 16)), children=[
+            node("Fill", full(), rounded(ACCENT, 8, raycastTarget=False))]),
+        node("Handle Slide Area", rect((0, 0), (1, 1), (0, 0), (-48, 0)), children=[
+            node("Handle", rect((0, 0), (0, 1), (0, 0), (48, 0)), rounded(CARD, 24))])])
+    return node("SidebarPanel_3D", rect((0, 0), (0, 1), (PANEL_TOP, 0), (PANEL_W, -2 * PANEL_TOP), pivot=(0, 0.5)),
+                rounded(FRAME, 32),
+                {"type": "SidebarPanel_3D", "slider": p + "/Slider", "PlayedTex": p + "/PlayedTex",
+                 "UnplayedTex": p + "/UnplayedTex", "SoundButton": p + "/SoundButton",
+                 "soundOn": "@sprite:saUI/SoundOn", "soundOff": "@sprite:saUI/SoundOff",
+                 "audioSource": "@/Narration", "image": p + "/Image", "NameTex": p + "/NameTex",
+                 "sliderTex": p + "/Scroll View/Viewport/Content/Text",
+                 "Full_screenBtn": p + "/Full_screenBtn", "ImgBtn": p + "/ImgBtn",
+                 "smallModelCamera": "@/SmallModelCamera", "modelView": p + "/ModelArea"},
+                active=False, children=[
+        node("NameTex", top_left(32, 20, 280, 64), text("", 40, "#FFFFFF", "MiddleLeft")),
+        button("BackBtn", -176, -20, 136, 96, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=32),
+        button("RecoverBtn", -24, -20, 136, 96, "收起", anchor=(1, 1), color="#FFFFFF33", ink="#FFFFFF", size=32),
+        node("Image", top_left(x, y, w, h), {"type": "Image", "color": "#FFFFFF", "preserveAspect": True}),
+        # Drags here turn the small model the camera below shows in this place.
+        node("ModelArea", top_left(x, y, w, h), {"type": "RawImage", "color": "#FFFFFF"},
+             {"type": "ShowModelControl", "modelTransform": "@/ModelControl"}, active=False),
+        node("Scroll View", top_left(32, 464, 576, 300),
+             {"type": "ScrollRect", "content": p + "/Scroll View/Viewport/Content", "horizontal": False}, children=[
+            node("Viewport", full(), {"type": "Image", "color": "#FFFFFF00"}, {"type": "Mask"}, children=[
+                node("Content", {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1],
+                                 "pivot": [0, 1], "sizeDelta": [0, 300]}, children=[
+                    node("Text", full(), text("", 32, "#FFFFFF", "UpperLeft"))])])]),
+        bar,
+        node("PlayedTex", top_left(32, 844, 200, 40), text("00:00", 28, "#DCEBF7", "MiddleLeft")),
+        node("UnplayedTex", top_left(408, 844, 200, 40), text("00:00", 28, "#DCEBF7", "MiddleRight")),
+        icon("UpperBtn", 0, "上一个"), icon("NextBtn", 1, "下一个"), sound,
+        icon("ImgBtn", 3, "换看", active=False), icon("Full_screenBtn", 4, "全屏", active=False),
+    ])
+
+
+def small_model_camera():
+    # Draws only the small models' layer, into the picture the sidebar shows in its place.
+    return {"name": "SmallModelCamera", "active": False, "components": [
+        {"type": "Camera", "fieldOfView": 40, "nearClipPlane": 0.3, "farClipPlane": 400, "clearFlags": "SolidColor",
+         "backgroundColor": "#163F6E", "depth": -1, "cullingMask": 1 << 9},
+        {"type": "CamShowModel", "target": "@/ModelControl", "_isTouch": True, "distance": 22, "distanceMin": 10,
+         "distanceMax": 80}]}
 
 
 GALLERY_CELL = (240, 300)
@@ -337,6 +400,7 @@ def canvas():
                 {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}, children=[
         explain_panel(),
         model3d_panel(),
+        sidebar_panel(),
         # The globe mode's buttons, down the right edge, clear of the panel.
         node("EarthPanel", rect((1, 0), (1, 1), (-24, 0), (232, -48), pivot=(1, 0.5)), children=[
             button("ExplainBtn", 0, -8, 232, 104, "看世界", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=40),
@@ -346,7 +410,8 @@ def canvas():
         park_gallery(),
         category_test_panel(),
         # The model mode's buttons.
-        node("ModelPanel", rect((1, 0), (1, 1), (-24, 0), (232, -48), pivot=(1, 0.5)), active=False, children=[
+        node("ModelPanel", rect((1, 0), (1, 1), (-24, 0), (232, -48), pivot=(1, 0.5)), {"type": "ModelPanel"},
+             active=False, children=[
             button("BackBtn", 0, -8, 232, 104, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=40),
             node("Play_StopBtn", rect((1, 1), (1, 1), (0, -128), (232, 104), pivot=(1, 1)), rounded(CARD, 32),
                  {"type": "Image", "sprite": "@sprite:saUI/SoundOff", "preserveAspect": True, "color": "#FFFFFF"},
@@ -393,7 +458,9 @@ def scene():
              "components": [{"type": "Light", "color": "#FFF8EE", "intensity": 1.05}]}]},
         {"name": "EarthParent"},
         {"name": "Model"},
-        {"name": "ModelControl"},
+        # The small copies stand far below the globe, seen only by their own camera.
+        {"name": "ModelControl", "position": [0, -1000, 0]},
+        small_model_camera(),
         {"name": "CameraPath", "components": [{"type": "SmoothPath", "waypoints": earth.waypoints()}]},
         {"name": "CM vcam", "components": [
             {"type": "PathDolly", "path": "@/CameraPath"},
@@ -408,6 +475,8 @@ def scene():
              "distanceMin": 20, "distanceMax": 60}]},
         {"name": "CamOp", "components": [{"type": "CamOp", "cvc": "@/CM vcam", "csp": "@/CameraPath"}]},
         {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+        # The content client: the sidebar's listening records.
+        {"name": "EarthWebRequest", "components": [{"type": "EarthWebRequest"}]},
         canvas(),
         {"name": "Bgm", "components": [{"type": "AudioSource", "clip": "audio/bgm.mp3", "loop": True, "volume": 0.5}]},
         {"name": "ClickSound", "components": [{"type": "AudioSource", "clip": "audio/click.mp3", "volume": 0.8}]},

@@ -1,0 +1,160 @@
+// The narration sidebar of a featured place with a model, and that model full screen, drawn
+// offscreen on the category browser's real scene and bundles and reached by taps. Probed on the
+// sidebar's frame, inside the small model's own view and over the full-screen model.
+// GLOBE_RENDER_KEEP=prefix keeps the pictures as prefix-<screen>.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/AppComponents.h"
+#include "app/browser/Load.h"
+#include "app/browser/UIContro.h"
+#include "app/globe/CamOp.h"
+#include "app/startup/HostBridge.h"
+#include "app/viewer/SidebarPanel_3D.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/SceneObject.h"
+#include "engine/net/WebClient.h"
+#include "engine/platform/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Texture.h"
+#include "engine/testing/TestWorld.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/UIRenderer.h"
+#include "tests/support/OffscreenGl.h"
+#include "tests/support/SceneLookups.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+const Color32 kFrame{14, 47, 87, 255};       // the panel's deep blue over the scene
+const Color32 kSelected{255, 224, 62, 255};  // the chosen tab
+const Color32 kCard{255, 255, 255, 255};
+
+bool Near(Color32 a, Color32 b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Show(Color32 c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+Rect OnScreen(SceneObject* o) {
+    Canvas::ForceUpdateCanvases();
+    return RectTransform::Of(o)->GetWorldRect();
+}
+
+class ViewerRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!globe_test::OffscreenGl(kW, kH).hasGL()) GTEST_SKIP() << "no GL ES 3 context could be created here";
+        globe_test::OffscreenGl(kW, kH).MakeCurrent();
+        RegisterAppComponents();
+        tw = std::make_unique<TestWorld>();
+        lookups = std::make_unique<globe_test::RecordSceneLookups>();
+        Screen::width = kW;
+        Screen::height = kH;
+        fs::path scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "viewer-render-test";
+        fs::remove_all(scratch);
+        Paths::SetWritableDataDir(scratch / "writable");
+        Assets::SetCacheFolder(scratch / "cache");
+        HostBridge::Install(std::make_shared<RecordingHostBridge>());
+        pipeline = RenderPipeline::Create(globe_test::OffscreenGl(kW, kH));
+        ASSERT_TRUE(pipeline->isGL());
+        RenderPipeline::Install(tw->world());
+        UIRenderer::Install();
+        InstallWebPump(tw->world());
+    }
+    void TearDown() override {
+        if (tw) tw->world().DestroyAllRoots();
+        lookups.reset();
+        tw.reset();
+        pipeline.reset();
+        HostBridge::Install(nullptr);
+    }
+    Image Shot(const char* name) {
+        Image img;
+        EXPECT_TRUE(pipeline->ReadScreen(img));
+        if (const char* keep = std::getenv("GLOBE_RENDER_KEEP")) {
+            std::string err;
+            img.SavePng(std::string(keep) + "-" + name + ".png", err);
+        }
+        return img;
+    }
+    void Tap(const std::string& path, int frames = 30) {
+        ASSERT_TRUE(tw->Tap(path)) << path;
+        tw->WaitFrames(frames);
+    }
+    SceneObject* Canvas(const std::string& path) { return SceneObject::Find("Canvas")->FindChild(path); }
+    Color32 At(const Image& img, float x, float y) { return img.GetPixel(int(x), int(y)); }
+
+    std::unique_ptr<TestWorld> tw;
+    std::unique_ptr<globe_test::RecordSceneLookups> lookups;
+    std::unique_ptr<RenderPipeline> pipeline;
+};
+
+}  // namespace
+
+namespace {
+const Color32 kSmallBg{22, 63, 110, 255};  // the small model's own camera clears to this
+const Color32 kModelBg{18, 58, 102, 255};  // the full-screen model's background
+const Color32 kAccent{255, 119, 50, 255};
+
+// Whether anything but `bg` is drawn inside `r` (sampled on a grid).
+bool DrawnIn(const Image& img, Rect r, Color32 bg) {
+    for (int j = 1; j < 16; ++j)
+        for (int i = 1; i < 16; ++i)
+            if (!Near(img.GetPixel(int(r.x + r.width * i / 16), int(r.y + r.height * j / 16)), bg, 20)) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(ViewerRender, SidebarWithItsSmallModelThenTheModelFullScreen) {
+    ASSERT_TRUE(tw->LoadScene("EarthBrowser")) << tw->log().Joined();
+    Load* load = SceneObject::Find("Load")->GetComponent<Load>();
+    for (int i = 0; i < 3000 && !load->done; ++i) {
+        tw->Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_TRUE(load->done) << tw->log().Joined();
+    CamOp::Intance->IsModleContinuousRotate = false;
+    const auto& featured = UIContro::Instance->RootModelOf(0).content.EarthExplainList;
+    const EarthExplainList* withModel = nullptr;
+    for (const auto& e : featured)
+        if (!e.modelUrl.empty()) withModel = &e;
+    ASSERT_NE(withModel, nullptr);
+    SidebarPanel_3D::Instance()->Show(*withModel, 0);
+    tw->WaitFrames(30);
+    {
+        Image img = Shot("viewer_sidebar");
+        Rect panel = OnScreen(Canvas("SidebarPanel_3D"));
+        Color32 frame = At(img, panel.x + 10, panel.y + panel.height / 3);
+        EXPECT_TRUE(Near(frame, kFrame, 12)) << Show(frame);
+        Rect area = OnScreen(Canvas("SidebarPanel_3D/ModelArea"));
+        Color32 corner = At(img, area.x + 4, area.y + 4);
+        EXPECT_TRUE(Near(corner, kSmallBg, 10)) << Show(corner);
+        EXPECT_TRUE(DrawnIn(img, area, kSmallBg)) << "the small model shows in the picture's place";
+        Color32 beyond = At(img, panel.x + panel.width + 40, kH / 2.0f);
+        EXPECT_FALSE(Near(beyond, kSmallBg, 10)) << "its camera draws only there: " << Show(beyond);
+    }
+    Tap("Canvas/SidebarPanel_3D/Full_screenBtn");
+    {
+        Image img = Shot("viewer_model");
+        Color32 corner = At(img, kW * 0.3f, 8);
+        EXPECT_TRUE(Near(corner, kModelBg, 10)) << Show(corner);
+        EXPECT_TRUE(DrawnIn(img, Rect{kW * 0.3f, kH * 0.1f, kW * 0.4f, kH * 0.8f}, kModelBg)) << "the model is there";
+        Rect back = OnScreen(Canvas("ModelPanel/BackBtn"));
+        Color32 b = At(img, back.x + back.width / 2, back.y + 10);
+        EXPECT_TRUE(Near(b, kAccent, 12)) << Show(b);
+    }
+}
