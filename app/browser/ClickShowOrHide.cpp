@@ -265,6 +265,7 @@ void ClickShowOrHide::OnClickPlaySound(bool flag) {
     if (curSelModel.empty()) return;
     SidebarRequest req;
     auto fill = [&](const EarthExplainList& r, bool byCoverPath) {
+        req.record = r;
         req.title = r.name;
         req.coverKey = StemOf(byCoverPath ? "coverImg/" + FileNameOf(r.coverImg) : r.coverImg);
         req.description = Joined(r.audioText);
@@ -287,6 +288,7 @@ void ClickShowOrHide::OnClickPlaySound(bool flag) {
     req.listID = listID;
     req.curSelModel = curSelModel;
     req.explainId = explainId;
+    req.index = listID >= 3 ? index : -1;
     if (onOpenSidebar)
         onOpenSidebar(req);
     else

@@ -28,6 +28,10 @@ struct SidebarRequest {
     std::string title;
     std::string coverKey;  // of the cover picture (ResourceManager::GetCoverImg)
     std::string description;
+    // The place itself and its position in its list (-1 when it is not from a list), for the
+    // sidebar's previous and next.
+    EarthExplainList record;
+    int index = -1;
 };
 
 class ClickShowOrHide : public engine::Behaviour {

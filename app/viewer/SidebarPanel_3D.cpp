@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/assets/ResourceManager.h"
+#include "app/browser/ClickShowOrHide.h"
 #include "app/browser/CountryView.h"
 #include "app/browser/UIContro.h"
 #include "app/content/EarthWebRequest.h"
@@ -64,7 +65,13 @@ SidebarPanel_3D* SidebarPanel_3D::Instance() {
     return instance.get();
 }
 
+void SidebarPanel_3D::OpenFromPopUp(const SidebarRequest& r) {
+    if (SidebarPanel_3D* s = SidebarPanel_3D::Instance()) s->Show(r.record, r.listID, r.index);
+}
+
 void SidebarPanel_3D::Awake() {
+    // The pop-up's listen button hands its place over to this panel.
+    ClickShowOrHide::onOpenSidebar = &SidebarPanel_3D::OpenFromPopUp;
     if (!audioSource) {
         auto* o = engine::World::Current()->CreateObject("AudioSource");
         audioSource = o->AddComponent<engine::AudioSourceComponent>();
@@ -99,7 +106,9 @@ void SidebarPanel_3D::Start() {
     InvokeRepeating([this] { UpdateProgress(); }, 0.2f, 0.2f, "UpdateProgress");
 }
 
-void SidebarPanel_3D::OnDestroy() {}
+void SidebarPanel_3D::OnDestroy() {
+    ClickShowOrHide::onOpenSidebar = nullptr;
+}
 
 engine::AudioSource* SidebarPanel_3D::Source() {
     return audioSource ? &audioSource->source() : nullptr;

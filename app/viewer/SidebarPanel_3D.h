@@ -44,6 +44,8 @@ public:
 
     // The 3D sidebar ("SidebarPanel_3D" under the canvas), found on first use.
     static SidebarPanel_3D* Instance();
+    // What the pop-up's listen button calls: the place it shows, in its list.
+    static void OpenFromPopUp(const struct SidebarRequest& request);
 
     // The entry for whoever hands a place over: shows the panel filled from `record` (of list
     // `list`, at `index` within it) and starts its narration.

@@ -18,6 +18,7 @@
 #include "app/browser/SpriteListID.h"
 #include "app/browser/UIContro.h"
 #include "app/main/ViewSettings.h"
+#include "app/viewer/SidebarPanel_3D.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Paths.h"
@@ -375,4 +376,16 @@ TEST(BrowserSelection, APressClosesThePopUpAndOnlyATapOnAPlaceOpensIt) {
     EXPECT_FALSE(handed[0].description.empty());
     EXPECT_FALSE(pop->activeSelf()) << b.tw->log().Joined();
     EXPECT_FALSE(b.Obj(kPanel)->activeSelf()) << "the category panel makes way for the sidebar";
+
+    // With the sidebar's own hand-over, the listen button opens the sidebar on the place: the
+    // featured marker tapped on the globe again, then listened to.
+    ClickShowOrHide::onOpenSidebar = &SidebarPanel_3D::OpenFromPopUp;
+    ASSERT_TRUE(b.tw->TapWorld(marker->transform().position()));
+    ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 120));
+    ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/ListenBtn"));
+    b.Frames(2);
+    SidebarPanel_3D* side = SidebarPanel_3D::Instance();
+    ASSERT_NE(side, nullptr);
+    EXPECT_TRUE(side->gameObject()->activeInHierarchy());
+    EXPECT_EQ(side->key, "长城");
 }

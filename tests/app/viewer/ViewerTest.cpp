@@ -225,7 +225,10 @@ TEST(Viewer, SidebarNarrationStepsSeeksAndReportsListening) {
     EXPECT_EQ(service.Take()[0].explainId, featured.front().explainId);
     ASSERT_TRUE(b.StepUntil([&] { return b.Narration().IsPlaying() && b.Narration().GetTime() > 0.2f; }, 600));
 
-    // Seek: a tap on the bar's middle plays from half the clip, times shown whole.
+    // Seek: a tap on the bar's middle plays from half the clip, times shown whole. The clip
+    // streams in: its length is known once the whole of it has arrived.
+    ASSERT_TRUE(b.StepUntil([&] { return b.Narration().clip && b.Narration().clip->IsStreamComplete(); }, 600));
+    b.Frames(1);
     const float length = b.Narration().GetLength();
     ASSERT_GT(length, 4.0f);
     ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/Slider"));
