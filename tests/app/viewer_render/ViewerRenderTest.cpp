@@ -29,78 +29,26 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UIRenderer.h"
+#include "tests/support/BrowserSceneRender.h"
 #include "tests/support/OffscreenGl.h"
 #include "tests/support/SceneLookups.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
+using globe_test::kCard;
+using globe_test::kFrame;
+using globe_test::kH;
+using globe_test::kSelected;
+using globe_test::kW;
+using globe_test::Near;
+using globe_test::OnScreen;
+using globe_test::Show;
 
 namespace {
-constexpr int kW = 1280, kH = 720;
-const Color32 kFrame{14, 47, 87, 255};       // the panel's deep blue over the scene
-const Color32 kSelected{255, 224, 62, 255};  // the chosen tab
-const Color32 kCard{255, 255, 255, 255};
 
-bool Near(Color32 a, Color32 b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string Show(Color32 c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-Rect OnScreen(SceneObject* o) {
-    Canvas::ForceUpdateCanvases();
-    return RectTransform::Of(o)->GetWorldRect();
-}
-
-class ViewerRender : public ::testing::Test {
+class ViewerRender : public globe_test::BrowserSceneRender {
 protected:
-    void SetUp() override {
-        if (!globe_test::OffscreenGl(kW, kH).hasGL()) GTEST_SKIP() << "no GL ES 3 context could be created here";
-        globe_test::OffscreenGl(kW, kH).MakeCurrent();
-        RegisterAppComponents();
-        tw = std::make_unique<TestWorld>();
-        lookups = std::make_unique<globe_test::RecordSceneLookups>();
-        Screen::width = kW;
-        Screen::height = kH;
-        fs::path scratch = fs::path(GLOBE_TEST_BINARY_DIR) / "viewer-render-test";
-        fs::remove_all(scratch);
-        Paths::SetWritableDataDir(scratch / "writable");
-        Assets::SetCacheFolder(scratch / "cache");
-        HostBridge::Install(std::make_shared<RecordingHostBridge>());
-        pipeline = RenderPipeline::Create(globe_test::OffscreenGl(kW, kH));
-        ASSERT_TRUE(pipeline->isGL());
-        RenderPipeline::Install(tw->world());
-        UIRenderer::Install();
-        InstallWebPump(tw->world());
-    }
-    void TearDown() override {
-        if (tw) tw->world().DestroyAllRoots();
-        lookups.reset();
-        tw.reset();
-        pipeline.reset();
-        HostBridge::Install(nullptr);
-    }
-    Image Shot(const char* name) {
-        Image img;
-        EXPECT_TRUE(pipeline->ReadScreen(img));
-        if (const char* keep = std::getenv("GLOBE_RENDER_KEEP")) {
-            std::string err;
-            img.SavePng(std::string(keep) + "-" + name + ".png", err);
-        }
-        return img;
-    }
-    void Tap(const std::string& path, int frames = 30) {
-        ASSERT_TRUE(tw->Tap(path)) << path;
-        tw->WaitFrames(frames);
-    }
-    SceneObject* Canvas(const std::string& path) { return SceneObject::Find("Canvas")->FindChild(path); }
-    Color32 At(const Image& img, float x, float y) { return img.GetPixel(int(x), int(y)); }
-
-    std::unique_ptr<TestWorld> tw;
-    std::unique_ptr<globe_test::RecordSceneLookups> lookups;
-    std::unique_ptr<RenderPipeline> pipeline;
+    const char* ScratchName() const override { return "viewer-render-test"; }
 };
 
 }  // namespace
