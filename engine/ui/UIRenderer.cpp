@@ -29,16 +29,12 @@ void UIRenderer::Draw(const std::vector<const Canvas*>& canvases, bool changed) 
         p->Frame();
     }
     RenderDevice& device = p->device();
-    if (p->stats().partial && device.RetainedKeepsLaterDrawing()) {
-        // Outside the rectangles the frame redrew, the retained pixels hold the UI already.
-        for (const Rect& r : p->dirtyRects()) {
-            device.SetClip(&r);
-            DrawNow(device, canvases);
-        }
-        device.SetClip(nullptr);
-        return;
-    }
-    DrawNow(device, canvases);
+    // Outside the rectangles a partial frame redrew, retained pixels that keep the UI hold it
+    // already: it is drawn inside them only.
+    if (p->stats().partial && device.RetainedKeepsLaterDrawing())
+        DrawNow(device, canvases, p->dirtyRects());
+    else
+        DrawNow(device, canvases);
 }
 
 void UIRenderer::DrawCurrentWorld(RenderPipeline& pipeline) {
@@ -49,7 +45,8 @@ void UIRenderer::DrawCurrentWorld(RenderPipeline& pipeline) {
     if (pipeline.isGL()) DrawNow(pipeline.device(), canvases);
 }
 
-void UIRenderer::DrawNow(RenderDevice& device, const std::vector<const Canvas*>& canvases) {
+void UIRenderer::DrawNow(RenderDevice& device, const std::vector<const Canvas*>& canvases,
+                         std::span<const Rect> clips) {
     _drawCalls = 0;
     if (!device.isGL()) return;
     if (!_material) {
@@ -91,10 +88,22 @@ void UIRenderer::DrawNow(RenderDevice& device, const std::vector<const Canvas*>&
     u.cameraPos = Vector3(0, 0, -1);
     device.SetFrameUniforms(u);
     device.UploadDynamic(_vertices, _indices);
-    for (const Run& r : runs) {
-        device.DrawDynamic(r.first, r.count, *_material, r.texture ? r.texture : Texture::White().get());
-        ++_drawCalls;
+    auto drawRuns = [&] {
+        for (const Run& r : runs) {
+            device.DrawDynamic(r.first, r.count, *_material, r.texture ? r.texture : Texture::White().get());
+            ++_drawCalls;
+        }
+    };
+    if (clips.empty()) {
+        drawRuns();
+        return;
     }
+    // One upload, drawn once inside each rectangle.
+    for (const Rect& clip : clips) {
+        device.SetClip(&clip);
+        drawRuns();
+    }
+    device.SetClip(nullptr);
 }
 
 }  // namespace engine

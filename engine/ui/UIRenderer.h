@@ -9,6 +9,7 @@
 // the scene again first so that the UI is never drawn over a stale picture.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/render/RenderDevice.h"
@@ -28,7 +29,8 @@ public:
 
     void Draw(const std::vector<const Canvas*>& canvases, bool changed) override;
     // Draws the lists now onto the screen target of `device`.
-    void DrawNow(RenderDevice& device, const std::vector<const Canvas*>& canvases);
+    // With clips, the UI is drawn inside each of them only (one upload for all).
+    void DrawNow(RenderDevice& device, const std::vector<const Canvas*>& canvases, std::span<const Rect> clips = {});
     // The enabled root canvases of the current world in sorting order, brought up to date
     // this frame, drawn now over the pipeline's last picture (screenshots, render tests).
     void DrawCurrentWorld(RenderPipeline& pipeline);
