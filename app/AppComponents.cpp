@@ -1,5 +1,7 @@
 #include "app/AppComponents.h"
 
+#include "app/browser/ClickShowOrHide.h"
+#include "app/viewer/SidebarPanel_3D.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/CameraPathRig.h"
 #include "engine/render/RenderComponents.h"
@@ -99,4 +101,7 @@ void RegisterAppComponents() {
 #define GLOBE_CALL(T) GlobeRegister_##T();
     GLOBE_APP_COMPONENTS(GLOBE_CALL)
 #undef GLOBE_CALL
+    // The browser's pop-up hands a place to the narration sidebar. The sidebar's panel starts
+    // hidden, so it cannot say so itself; the viewer is built on the browser, not under it.
+    ClickShowOrHide::onOpenSidebar = &SidebarPanel_3D::OpenFromPopUp;
 }

@@ -70,8 +70,6 @@ void SidebarPanel_3D::OpenFromPopUp(const SidebarRequest& r) {
 }
 
 void SidebarPanel_3D::Awake() {
-    // The pop-up's listen button hands its place over to this panel.
-    ClickShowOrHide::onOpenSidebar = &SidebarPanel_3D::OpenFromPopUp;
     if (!audioSource) {
         auto* o = engine::World::Current()->CreateObject("AudioSource");
         audioSource = o->AddComponent<engine::AudioSourceComponent>();
@@ -106,9 +104,7 @@ void SidebarPanel_3D::Start() {
     InvokeRepeating([this] { UpdateProgress(); }, 0.2f, 0.2f, "UpdateProgress");
 }
 
-void SidebarPanel_3D::OnDestroy() {
-    ClickShowOrHide::onOpenSidebar = nullptr;
-}
+void SidebarPanel_3D::OnDestroy() {}
 
 engine::AudioSource* SidebarPanel_3D::Source() {
     return audioSource ? &audioSource->source() : nullptr;

@@ -311,10 +311,14 @@ TEST(BrowserSelection, APressClosesThePopUpAndOnlyATapOnAPlaceOpensIt) {
     SearchScene b;
     b.Prepare("browser-selection");
     std::vector<SidebarRequest> handed;
+    // First the request itself, recorded; the sidebar's own hand-over comes back at the end.
+    const auto sidebar = ClickShowOrHide::onOpenSidebar;
+    ASSERT_TRUE(sidebar) << "the pop-up is handed to the sidebar from the start";
     ClickShowOrHide::onOpenSidebar = [&](const SidebarRequest& r) { handed.push_back(r); };
     struct Unhook {
-        ~Unhook() { ClickShowOrHide::onOpenSidebar = nullptr; }
-    } unhook;
+        std::function<void(const SidebarRequest&)> previous;
+        ~Unhook() { ClickShowOrHide::onOpenSidebar = previous; }
+    } unhook{sidebar};
     ASSERT_TRUE(b.Open());
     ClickShowOrHide* sel = ClickShowOrHide::Instance;
     ASSERT_NE(sel, nullptr);
@@ -379,7 +383,7 @@ TEST(BrowserSelection, APressClosesThePopUpAndOnlyATapOnAPlaceOpensIt) {
 
     // With the sidebar's own hand-over, the listen button opens the sidebar on the place: the
     // featured marker tapped on the globe again, then listened to.
-    ClickShowOrHide::onOpenSidebar = &SidebarPanel_3D::OpenFromPopUp;
+    ClickShowOrHide::onOpenSidebar = sidebar;
     ASSERT_TRUE(b.tw->TapWorld(marker->transform().position()));
     ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 120));
     ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/ListenBtn"));
