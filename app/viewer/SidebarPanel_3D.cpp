@@ -338,6 +338,8 @@ void SidebarPanel_3D::SetButtonActiveByListID() {
     const bool hasModel = !model.empty() && ResourceManager::Instance;
     if (hasModel) ResourceManager::Instance->LoadModel(model, false, true);
     _picturesShown = !hasModel;
+    // A featured place opens on its model whatever the last place's toggle showed.
+    if (hasModel) SetToggleIcon();
     if (image) image->gameObject()->SetActive(!hasModel);
     if (Full_screenBtn) Full_screenBtn->gameObject()->SetActive(hasModel);
     if (ImgBtn) ImgBtn->gameObject()->SetActive(hasModel);
@@ -365,14 +367,18 @@ void SidebarPanel_3D::ImgBtnClick() {
     const std::string model = ModelUrlOfKey();
     engine::SceneObject* parent = engine::SceneObject::Find("ModelControl");
     engine::SceneObject* small = parent && !model.empty() ? parent->FindChildOptional(model) : nullptr;
-    auto* icon = ImgBtn ? ImgBtn->GetComponent<engine::UIImage>() : nullptr;
     _picturesShown = !_picturesShown;
     if (small) small->SetActive(!_picturesShown);
     ShowSmallModel(!_picturesShown);
+    SetToggleIcon();
+    if (image) image->gameObject()->SetActive(_picturesShown);
+}
+
+void SidebarPanel_3D::SetToggleIcon() {
+    auto* icon = ImgBtn ? ImgBtn->GetComponent<engine::UIImage>() : nullptr;
     const size_t which = _picturesShown ? 1 : 0;
     if (icon && which < spritesImageBtn.size())
         if (auto s = engine::SpriteAtlas::Resolve(spritesImageBtn[which])) icon->SetSprite(s);
-    if (image) image->gameObject()->SetActive(_picturesShown);
 }
 
 void SidebarPanel_3D::Full_screenBtnClick() {

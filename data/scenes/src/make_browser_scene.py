@@ -268,6 +268,15 @@ def model3d_panel():
 
 # Where the sidebar shows its picture or its small model, in reference pixels from the top left.
 SIDE_PIC = (32, 120, 576, 324)
+TOGGLE_TO_PICTURE = "@sprite:saUI/世界美景@2x"
+TOGGLE_TO_MODEL = "@sprite:saUI/3D@2x"
+
+
+def icon_button(name, r, sprite, active=True):
+    """A round picture button: the icon is the button's only graphic (an object draws one), so
+    no card goes behind it; the icons of saUI bring their own round face."""
+    return node(name, r, {"type": "Image", "sprite": sprite, "preserveAspect": True, "color": "#FFFFFF"},
+                {"type": "Button"}, active=active)
 
 
 def sidebar_panel():
@@ -275,11 +284,10 @@ def sidebar_panel():
     p = "@/Canvas/SidebarPanel_3D"
     x, y, w, h = SIDE_PIC
     row_y, b, gap = 900, 100, 19
-    icon = lambda name, i, label, active=True: button(name, 32 + i * (b + gap), -row_y, b, b, label, size=30,
-                                                        active=active)
-    sound = node("SoundButton", top_left(32 + 2 * (b + gap), row_y, b, b), rounded(CARD, 32),
-                 {"type": "Image", "sprite": "@sprite:saUI/SoundOff", "preserveAspect": True, "color": "#FFFFFF"},
-                 {"type": "Button"})
+    label = lambda name, i, text_, active=True: button(name, 32 + i * (b + gap), -row_y, b, b, text_, size=30,
+                                                         active=active)
+    icon = lambda name, i, sprite, active=True: icon_button(name, top_left(32 + i * (b + gap), row_y, b, b), sprite,
+                                                            active)
     bar = node("Slider", top_left(32, 800, 576, 40),
                {"type": "Slider", "fillRect": p + "/Slider/Fill Area/Fill",
                 "handleRect": p + "/Slider/Handle Slide Area/Handle", "value": 0}, children=[
@@ -293,6 +301,9 @@ def sidebar_panel():
                 {"type": "SidebarPanel_3D", "slider": p + "/Slider", "PlayedTex": p + "/PlayedTex",
                  "UnplayedTex": p + "/UnplayedTex", "SoundButton": p + "/SoundButton",
                  "soundOn": "@sprite:saUI/SoundOn", "soundOff": "@sprite:saUI/SoundOff",
+                 # The toggle shows what a tap brings: the picture while the model shows, and
+                 # the other way round.
+                 "spritesImageBtn": [TOGGLE_TO_PICTURE, TOGGLE_TO_MODEL],
                  "audioSource": "@/Narration", "image": p + "/Image", "NameTex": p + "/NameTex",
                  "sliderTex": p + "/Scroll View/Viewport/Content/Text",
                  "Full_screenBtn": p + "/Full_screenBtn", "ImgBtn": p + "/ImgBtn",
@@ -314,8 +325,9 @@ def sidebar_panel():
         bar,
         node("PlayedTex", top_left(32, 844, 200, 40), text("00:00", 28, "#DCEBF7", "MiddleLeft")),
         node("UnplayedTex", top_left(408, 844, 200, 40), text("00:00", 28, "#DCEBF7", "MiddleRight")),
-        icon("UpperBtn", 0, "上一个"), icon("NextBtn", 1, "下一个"), sound,
-        icon("ImgBtn", 3, "换看", active=False), icon("Full_screenBtn", 4, "全屏", active=False),
+        icon("UpperBtn", 0, "@sprite:saUI/上一个@3x"), icon("NextBtn", 1, "@sprite:saUI/下一个@3x"),
+        icon("SoundButton", 2, "@sprite:saUI/SoundOff"), icon("ImgBtn", 3, TOGGLE_TO_PICTURE, active=False),
+        label("Full_screenBtn", 4, "全屏", active=False),
     ])
 
 
@@ -413,9 +425,9 @@ def canvas():
         node("ModelPanel", rect((1, 0), (1, 1), (-24, 0), (232, -48), pivot=(1, 0.5)), {"type": "ModelPanel"},
              active=False, children=[
             button("BackBtn", 0, -8, 232, 104, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=40),
-            node("Play_StopBtn", rect((1, 1), (1, 1), (0, -128), (232, 104), pivot=(1, 1)), rounded(CARD, 32),
-                 {"type": "Image", "sprite": "@sprite:saUI/SoundOff", "preserveAspect": True, "color": "#FFFFFF"},
-                 {"type": "Button"}),
+            # Round, under the middle of the back button.
+            icon_button("Play_StopBtn", rect((1, 1), (1, 1), (-64, -128), (104, 104), pivot=(1, 1)),
+                        "@sprite:saUI/SoundOff"),
         ]),
         # Brings a folded panel back.
         button("ExpandBtn", PANEL_TOP, 0, 136, 136, "展开", anchor=(0, 0.5), color=ACCENT, ink="#FFFFFF", size=36,
