@@ -482,7 +482,7 @@ void SidebarPanel_3D::Step(int direction) {
     SetUI(*next);
     // The globe goes with the narration to the new place.
     if (listID >= 3 && listID <= 12) {
-        ui->Highlight(*next, listID);
+        ui->Highlight(*next, listID, false);
     } else if (auto lng = Degrees(next->lng), lat = Degrees(next->lat); lng && lat && CamOp::Intance) {
         ui->SetClickToDefault();
         CamOp::Intance->Move(EarthExtention::Conversion({*lng, *lat}), nullptr);
