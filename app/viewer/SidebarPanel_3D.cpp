@@ -7,6 +7,7 @@
 #include "app/assets/ResourceManager.h"
 #include "app/browser/ClickShowOrHide.h"
 #include "app/browser/CountryView.h"
+#include "app/browser/SearchBtn.h"
 #include "app/browser/UIContro.h"
 #include "app/content/EarthWebRequest.h"
 #include "app/globe/CamOp.h"
@@ -430,6 +431,7 @@ void SidebarPanel_3D::Step(int direction) {
     UIContro* ui = UIContro::Instance;
     if (!ui) return;
     const EarthExplainList* next = nullptr;
+    int found = -1;
     if (listID == 1) {
         CountryView* cv = CountryView::Instance();
         if (!cv || cv->countries.empty()) return;
@@ -476,13 +478,29 @@ void SidebarPanel_3D::Step(int direction) {
         const int to = ((at + direction) % n + n) % n;
         next = &items[size_t(to)];
         Play(next->audioUrl, 1, listID, next->name, next->explainId);
+    } else if (listID == 99) {
+        // The places the last search found, as their cells show them.
+        if (!SearchBtn::Instance || SearchBtn::Instance->attractions.empty()) return;
+        const auto& items = SearchBtn::Instance->attractions;
+        const int n = int(items.size());
+        int at = -1;
+        for (int a = 0; a < n; ++a)
+            if (items[size_t(a)].name == key) {
+                at = a;
+                break;
+            }
+        found = ((at + direction) % n + n) % n;
+        next = &items[size_t(found)];
+        Play(next->audioUrl, 1, 99, next->name, next->explainId);
     } else {
         return;
     }
     SetUI(*next);
     // The globe goes with the narration to the new place.
-    if (listID >= 3 && listID <= 12) {
+    if ((listID >= 3 && listID <= 12) || listID == 99) {
         ui->Highlight(*next, listID, false);
+        // The marker's pop-up and its listen button take the place by its position.
+        if (listID == 99 && ClickShowOrHide::Instance) ClickShowOrHide::Instance->index = found;
     } else if (auto lng = Degrees(next->lng), lat = Degrees(next->lat); lng && lat && CamOp::Intance) {
         ui->SetClickToDefault();
         CamOp::Intance->Move(EarthExtention::Conversion({*lng, *lat}), nullptr);

@@ -397,6 +397,77 @@ TEST(BrowserSelection, APressClosesThePopUpAndOnlyATapOnAPlaceOpensIt) {
     EXPECT_EQ(side->key, "长城");
 }
 
+TEST(BrowserSearch, APlaceFoundOpensItsPopUpAndTheSidebarStepsThroughTheFinds) {
+    SearchScene b;
+    b.Prepare("browser-search");
+    globe_server::ServiceOptions options;
+    options.streamingDir = engine::Paths::PackagedDataDir() / "streaming";
+    options.audioDir = engine::Paths::PackagedDataDir() / "audioAndlrc";
+    options.logRequests = false;
+    globe_server::ContentService service(options);
+    globe_test::LocalService svc;
+    service.Mount(svc.server);
+    svc.Start();
+    ViewSettings::Current().categoryBase = svc.Base();
+    ViewSettings::Current().audioBase = svc.Base() + "/audioAndlrc";
+    ASSERT_TRUE(b.Open());
+    ClickShowOrHide* sel = ClickShowOrHide::Instance;
+    SceneObject* pop = b.Obj("Canvas/PopPanel");
+    auto popName = [&] { return b.Obj("Canvas/PopPanel/Name")->GetComponent<engine::Text>()->text(); };
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
+    b.Frames(2);
+
+    // Two countries and two places hold the word: 尼亚加拉瀑布 and 孟加拉虎.
+    ASSERT_TRUE(b.Search("加拉"));
+    ASSERT_TRUE(b.StepUntil([&] { return !b.search->attractions.empty(); }, 600)) << b.tw->log().Joined();
+    b.Frames(1);
+    const std::vector<EarthExplainListItem> found = b.search->attractions;
+    ASSERT_EQ(found.size(), 2u);
+    SceneObject* placeRow = b.search->ParentTran->gameObject()->GetChild(3);
+    ASSERT_EQ(placeRow->childCount(), 2);
+
+    // The second find, tapped: after the flight its pop-up shows it as a search result.
+    ASSERT_TRUE(b.tw->Tap(Centre(placeRow->GetChild(1))));
+    ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 600)) << b.tw->log().Joined();
+    EXPECT_EQ(popName(), found[1].name);
+    EXPECT_EQ(sel->listID, 99);
+    EXPECT_EQ(sel->index, 1);
+    EXPECT_EQ(b.Obj("Canvas/PopPanel/Image")->GetComponent<engine::UIImage>()->sprite(),
+              ResourceManager::Instance->GetCoverImg(StemOf(found[1].coverImg)));
+
+    // Listening opens the sidebar on it; next and previous walk the finds and wrap, the marker
+    // going along on the globe.
+    ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/ListenBtn"));
+    b.Frames(2);
+    SidebarPanel_3D* side = SidebarPanel_3D::Instance();
+    ASSERT_TRUE(side->gameObject()->activeInHierarchy());
+    EXPECT_EQ(side->listID, 99);
+    EXPECT_EQ(side->key, found[1].name);
+    auto sideName = [&] { return b.Obj("Canvas/SidebarPanel_3D/NameTex")->GetComponent<engine::Text>()->text(); };
+    struct Step {
+        const char* button;
+        size_t to;
+    };
+    for (Step step : {Step{"NextBtn", 0}, Step{"NextBtn", 1}, Step{"UpperBtn", 0}, Step{"UpperBtn", 1}}) {
+        SCOPED_TRACE(std::string(step.button) + " to " + std::to_string(step.to));
+        ASSERT_TRUE(b.tw->Tap(std::string("Canvas/SidebarPanel_3D/") + step.button));
+        b.Frames(2);
+        EXPECT_EQ(side->key, found[step.to].name);
+        EXPECT_EQ(side->explainId, found[step.to].explainId);
+        EXPECT_EQ(side->listID, 99);
+        EXPECT_EQ(sideName(), found[step.to].name);
+        SceneObject* marker = UIContro::Instance->sprite.get();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_TRUE(marker->activeSelf());
+        EXPECT_EQ(marker->name, found[step.to].name);
+        EXPECT_EQ(marker->GetComponent<SpriteListID>()->ListID, 99);
+        EXPECT_EQ(sel->index, int(step.to));
+    }
+    // The sidebar is the place's card now: the flight with it opens no pop-up over the globe.
+    b.Frames(240);
+    EXPECT_FALSE(pop->activeSelf());
+}
+
 TEST(BrowserSelection, APlaceOfEveryCategoryOpensItsPopUpFromItsCellAndFromTheGlobe) {
     SearchScene b;
     b.Prepare("browser-selection");
