@@ -63,6 +63,12 @@ def top_left(x, y, w, h):
     return rect((0, 1), (0, 1), (x, -y), (w, h), pivot=(0, 1))
 
 
+def picture_at(x, y, w, h):
+    # Like top_left, pivoted on the middle: a picture kept in its proportions sits centred in
+    # its place instead of against the top-left corner.
+    return rect((0, 1), (0, 1), (x + w / 2, -(y + h / 2)), (w, h), pivot=(0.5, 0.5))
+
+
 def rounded(color, radius, **kw):
     d = {"type": "RoundedImage", "color": color, "cornerRadius": radius}
     d.update(kw)
@@ -107,7 +113,7 @@ def picture_cell(cls):
     # A card: the cover picture above, the name below; the whole card is the button.
     return node("Cell", top_left(0, 0, *CELL), rounded(CARD, 28), {"type": "Button"}, {"type": cls},
                 active=False, children=[
-                    node("Image", top_left((CELL[0] - 196) // 2, 16, 196, 196),
+                    node("Image", picture_at((CELL[0] - 196) // 2, 16, 196, 196),
                          {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
                     node("Text", top_left(8, 220, CELL[0] - 16, 64), text("", 32, INK))])
 
@@ -149,7 +155,7 @@ def country_templates():
     cell = {"name": "browserCountryCell", "object": node(
         "CountryCell", top_left(0, 0, 184, 200), rounded(CARD, 28), {"type": "Button"},
         {"type": "Country_Item", "descTex": "@./Text", "iconImg": "@./Image"}, children=[
-            node("Image", top_left(20, 16, 144, 112),
+            node("Image", picture_at(20, 16, 144, 112),
                  {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
             node("Text", top_left(4, 136, 176, 56), text("", 32, INK))])}
     return [title, row, cell]
@@ -241,7 +247,7 @@ def pop_panel():
                 rounded(CARD, 32), active=False, children=[
         node("Name", top_left(24, 16, 376, 96), text("", 40, INK, "MiddleLeft")),
         button("CloseBtn", -16, -16, 96, 96, "×", anchor=(1, 1), color="#E3ECF5", ink=INK, size=48),
-        node("Image", top_left(60, 120, 400, 272),
+        node("Image", picture_at(60, 120, 400, 272),
              {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
         button("ListenBtn", 24, -408, 224, 96, "听一听", color=ACCENT, ink="#FFFFFF", size=36),
         button("3DTipBtn", 272, -408, 224, 96, "看3D", color=SELECT, ink=INK, size=36),
@@ -312,7 +318,7 @@ def sidebar_panel():
         node("NameTex", top_left(32, 20, 280, 64), text("", 40, "#FFFFFF", "MiddleLeft")),
         button("BackBtn", -176, -20, 136, 96, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=32),
         button("RecoverBtn", -24, -20, 136, 96, "收起", anchor=(1, 1), color="#FFFFFF33", ink="#FFFFFF", size=32),
-        node("Image", top_left(x, y, w, h), {"type": "Image", "color": "#FFFFFF", "preserveAspect": True}),
+        node("Image", picture_at(x, y, w, h), {"type": "Image", "color": "#FFFFFF", "preserveAspect": True}),
         # Drags here turn the small model the camera below shows in this place.
         node("ModelArea", top_left(x, y, w, h), {"type": "RawImage", "color": "#FFFFFF"},
              {"type": "ShowModelControl", "modelTransform": "@/ModelControl"}, active=False),
@@ -366,7 +372,7 @@ def park_cell_template():
     return {"name": "browserParkCell", "object": node(
         "ParkCell", top_left(0, 0, w, h), rounded(CARD, 28), children=[
             node("Text", top_left(8, 8, w - 16, 56), text("", 32, INK)),
-            node("Image", top_left(16, 72, w - 32, h - 88),
+            node("Image", picture_at(16, 72, w - 32, h - 88),
                  {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False})])}
 
 
@@ -375,7 +381,7 @@ def attractions_cell_template():
     return {"name": "browserAttractionsCell", "object": node(
         "AttractionsCell", top_left(0, 0, 184, 200), rounded(CARD, 28), {"type": "Button"},
         {"type": "Attractions_Item"}, children=[
-            node("Image", top_left(20, 16, 144, 112),
+            node("Image", picture_at(20, 16, 144, 112),
                  {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
             node("Text", top_left(4, 136, 176, 56), text("", 32, INK))])}
 
