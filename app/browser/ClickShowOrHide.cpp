@@ -232,14 +232,15 @@ void ClickShowOrHide::OnSpriteShowBtn(const std::string& name, int lid) {
     if (UIContro::Instance) UIContro::Instance->PlayClick();
     curSelModel = name;
     Log::Info(">>> curSelModel: " + Log::Outside(name));
-    auto it = EarthData.find(name);
-    if (it == EarthData.end()) return;
-    const EarthExplainList& r = it->second;
+    const EarthExplainList* found = RecordOf(name, lid);
+    if (!found) return;
+    const EarthExplainList& r = *found;
     if (nameTex) nameTex->SetText(EarthExtention::ToOmitString(r.name, 10));
     listID = lid;
     SceneObject* tip = popPanel ? popPanel->FindChild("3DTipBtn") : nullptr;
     ResourceManager* rm = ResourceManager::Instance;
-    if (r.modelUrl.empty()) {
+    // Only a featured place opens on its model in the sidebar: the others show their cover.
+    if (r.modelUrl.empty() || lid != 0) {
         if (tip) tip->SetActive(false);
         if (image && rm) image->SetSprite(rm->GetCoverImg(StemOf(r.coverImg)));
     } else {
@@ -247,6 +248,29 @@ void ClickShowOrHide::OnSpriteShowBtn(const std::string& name, int lid) {
         if (image && rm) image->SetSprite(rm->GetModelImgUrl(r.modelUrl));
     }
     ShowPopPanel();
+}
+
+const EarthExplainList* ClickShowOrHide::RecordOf(const std::string& name, int lid) {
+    const std::vector<EarthExplainList>* items = nullptr;
+    if (lid >= 3 && lid <= 12 && UIContro::Instance)
+        items = &UIContro::Instance->RootModelOf(lid).content.EarthExplainList;
+    else if (lid == 99 && SearchBtn::Instance)
+        items = &SearchBtn::Instance->attractions;
+    if (!items) {
+        auto it = EarthData.find(name);
+        return it == EarthData.end() ? nullptr : &it->second;
+    }
+    // The cell that was tapped set the position; a tap on the marker on the globe, or a list
+    // stepped since, may name another entry: then the name finds it, and the position follows
+    // so that listening takes this very place.
+    if (index >= 0 && index < int(items->size()) && (*items)[size_t(index)].name == name)
+        return &(*items)[size_t(index)];
+    for (size_t i = 0; i < items->size(); ++i)
+        if ((*items)[i].name == name) {
+            index = int(i);
+            return &(*items)[i];
+        }
+    return nullptr;
 }
 
 void ClickShowOrHide::OnCloseBtn() {

@@ -73,6 +73,9 @@ public:
     void OnClickPlaySound(bool flag);
 
 private:
+    // The record a place's name stands for in list `lid`: the featured places by name, a
+    // category list or the search results at `index` or else by name (which moves `index`).
+    const EarthExplainList* RecordOf(const std::string& name, int lid);
     void OnGlobeHit();
     engine::Vector2 _pressAt{0, 0};
     bool _pressOnUi = false;

@@ -427,12 +427,12 @@ void UIContro::StartPunch(engine::SceneObject* marker) {
             .SetLoops(-1);
 }
 
-void UIContro::Highlight(const EarthExplainList& item, int listId) {
+void UIContro::Highlight(const EarthExplainList& item, int listId, bool popUp) {
     SetClickToDefault();
-    PlaceHighlight(item, listId, markerTemplate);
+    PlaceHighlight(item, listId, markerTemplate, popUp);
 }
 
-void UIContro::PlaceHighlight(const EarthExplainList& item, int listId, const engine::TemplateRef& from) {
+void UIContro::PlaceHighlight(const EarthExplainList& item, int listId, const engine::TemplateRef& from, bool popUp) {
     std::optional<float> lng = Degrees(item.lng), lat = Degrees(item.lat);
     if (!lng || !lat) {
         Log::Error(item.name + ": lat/lng is not a number");
@@ -463,7 +463,9 @@ void UIContro::PlaceHighlight(const EarthExplainList& item, int listId, const en
     sprite->transform().localRotation = engine::Quaternion::FromToRotation(engine::Vector3::up(), p.normalized());
     sprite->SetActive(true);
     StartPunch(sprite.get());
-    if (CamOp::Intance) {
+    if (CamOp::Intance && !popUp) {
+        CamOp::Intance->Move(p, nullptr);
+    } else if (CamOp::Intance) {
         std::string name = item.name;
         CamOp::Intance->Move(p, [name, listId] {
             if (ClickShowOrHide::Instance) ClickShowOrHide::Instance->OnSpriteShowBtn(name, listId);

@@ -112,12 +112,14 @@ public:
     void PlayAudio(const std::string& url);
     void EarthContinuousMove();
 
-    // Puts the highlight marker at a place (list id L), starts its bounce and flies there; the
-    // marker is made from `markerTemplate` the first time.
-    void Highlight(const EarthExplainList& item, int listId);
+    // Puts the highlight marker at a place (list id L), starts its bounce and flies there, where
+    // the place's pop-up opens unless `popUp` is false (the narration sidebar, already showing
+    // the place, moves the globe with it); the marker is made from `markerTemplate` the first
+    // time.
+    void Highlight(const EarthExplainList& item, int listId, bool popUp = true);
     // The same without clearing the selection first; `from` is the template the marker is made
     // from if it does not exist yet (the controller's own when empty).
-    void PlaceHighlight(const EarthExplainList& item, int listId, const engine::TemplateRef& from);
+    void PlaceHighlight(const EarthExplainList& item, int listId, const engine::TemplateRef& from, bool popUp = true);
     // The bounce of a marker standing on the globe, kept in `t`.
     void StartPunch(engine::SceneObject* marker);
     void PlayClick();

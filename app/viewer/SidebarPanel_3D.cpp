@@ -7,6 +7,7 @@
 #include "app/assets/ResourceManager.h"
 #include "app/browser/ClickShowOrHide.h"
 #include "app/browser/CountryView.h"
+#include "app/browser/SearchBtn.h"
 #include "app/browser/UIContro.h"
 #include "app/content/EarthWebRequest.h"
 #include "app/globe/CamOp.h"
@@ -338,6 +339,8 @@ void SidebarPanel_3D::SetButtonActiveByListID() {
     const bool hasModel = !model.empty() && ResourceManager::Instance;
     if (hasModel) ResourceManager::Instance->LoadModel(model, false, true);
     _picturesShown = !hasModel;
+    // A featured place opens on its model whatever the last place's toggle showed.
+    if (hasModel) SetToggleIcon();
     if (image) image->gameObject()->SetActive(!hasModel);
     if (Full_screenBtn) Full_screenBtn->gameObject()->SetActive(hasModel);
     if (ImgBtn) ImgBtn->gameObject()->SetActive(hasModel);
@@ -365,14 +368,18 @@ void SidebarPanel_3D::ImgBtnClick() {
     const std::string model = ModelUrlOfKey();
     engine::SceneObject* parent = engine::SceneObject::Find("ModelControl");
     engine::SceneObject* small = parent && !model.empty() ? parent->FindChildOptional(model) : nullptr;
-    auto* icon = ImgBtn ? ImgBtn->GetComponent<engine::UIImage>() : nullptr;
     _picturesShown = !_picturesShown;
     if (small) small->SetActive(!_picturesShown);
     ShowSmallModel(!_picturesShown);
+    SetToggleIcon();
+    if (image) image->gameObject()->SetActive(_picturesShown);
+}
+
+void SidebarPanel_3D::SetToggleIcon() {
+    auto* icon = ImgBtn ? ImgBtn->GetComponent<engine::UIImage>() : nullptr;
     const size_t which = _picturesShown ? 1 : 0;
     if (icon && which < spritesImageBtn.size())
         if (auto s = engine::SpriteAtlas::Resolve(spritesImageBtn[which])) icon->SetSprite(s);
-    if (image) image->gameObject()->SetActive(_picturesShown);
 }
 
 void SidebarPanel_3D::Full_screenBtnClick() {
@@ -424,6 +431,7 @@ void SidebarPanel_3D::Step(int direction) {
     UIContro* ui = UIContro::Instance;
     if (!ui) return;
     const EarthExplainList* next = nullptr;
+    int found = -1;
     if (listID == 1) {
         CountryView* cv = CountryView::Instance();
         if (!cv || cv->countries.empty()) return;
@@ -470,13 +478,29 @@ void SidebarPanel_3D::Step(int direction) {
         const int to = ((at + direction) % n + n) % n;
         next = &items[size_t(to)];
         Play(next->audioUrl, 1, listID, next->name, next->explainId);
+    } else if (listID == 99) {
+        // The places the last search found, as their cells show them.
+        if (!SearchBtn::Instance || SearchBtn::Instance->attractions.empty()) return;
+        const auto& items = SearchBtn::Instance->attractions;
+        const int n = int(items.size());
+        int at = -1;
+        for (int a = 0; a < n; ++a)
+            if (items[size_t(a)].name == key) {
+                at = a;
+                break;
+            }
+        found = ((at + direction) % n + n) % n;
+        next = &items[size_t(found)];
+        Play(next->audioUrl, 1, 99, next->name, next->explainId);
     } else {
         return;
     }
     SetUI(*next);
     // The globe goes with the narration to the new place.
-    if (listID >= 3 && listID <= 12) {
-        ui->Highlight(*next, listID);
+    if ((listID >= 3 && listID <= 12) || listID == 99) {
+        ui->Highlight(*next, listID, false);
+        // The marker's pop-up and its listen button take the place by its position.
+        if (listID == 99 && ClickShowOrHide::Instance) ClickShowOrHide::Instance->index = found;
     } else if (auto lng = Degrees(next->lng), lat = Degrees(next->lat); lng && lat && CamOp::Intance) {
         ui->SetClickToDefault();
         CamOp::Intance->Move(EarthExtention::Conversion({*lng, *lat}), nullptr);

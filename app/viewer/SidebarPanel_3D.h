@@ -85,6 +85,8 @@ private:
     engine::AudioSource* Source();
     void Report(int seconds);
     void SetIcon(bool playing);
+    // The picture/model toggle's icon for what shows now.
+    void SetToggleIcon();
     void Step(int direction);
     void ShowSmallModel(bool show);
     std::string ModelUrlOfKey() const;

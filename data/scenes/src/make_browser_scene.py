@@ -63,6 +63,12 @@ def top_left(x, y, w, h):
     return rect((0, 1), (0, 1), (x, -y), (w, h), pivot=(0, 1))
 
 
+def picture_at(x, y, w, h):
+    # Like top_left, pivoted on the middle: a picture kept in its proportions sits centred in
+    # its place instead of against the top-left corner.
+    return rect((0, 1), (0, 1), (x + w / 2, -(y + h / 2)), (w, h), pivot=(0.5, 0.5))
+
+
 def rounded(color, radius, **kw):
     d = {"type": "RoundedImage", "color": color, "cornerRadius": radius}
     d.update(kw)
@@ -107,7 +113,7 @@ def picture_cell(cls):
     # A card: the cover picture above, the name below; the whole card is the button.
     return node("Cell", top_left(0, 0, *CELL), rounded(CARD, 28), {"type": "Button"}, {"type": cls},
                 active=False, children=[
-                    node("Image", top_left((CELL[0] - 196) // 2, 16, 196, 196),
+                    node("Image", picture_at((CELL[0] - 196) // 2, 16, 196, 196),
                          {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
                     node("Text", top_left(8, 220, CELL[0] - 16, 64), text("", 32, INK))])
 
@@ -149,7 +155,7 @@ def country_templates():
     cell = {"name": "browserCountryCell", "object": node(
         "CountryCell", top_left(0, 0, 184, 200), rounded(CARD, 28), {"type": "Button"},
         {"type": "Country_Item", "descTex": "@./Text", "iconImg": "@./Image"}, children=[
-            node("Image", top_left(20, 16, 144, 112),
+            node("Image", picture_at(20, 16, 144, 112),
                  {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
             node("Text", top_left(4, 136, 176, 56), text("", 32, INK))])}
     return [title, row, cell]
@@ -241,7 +247,7 @@ def pop_panel():
                 rounded(CARD, 32), active=False, children=[
         node("Name", top_left(24, 16, 376, 96), text("", 40, INK, "MiddleLeft")),
         button("CloseBtn", -16, -16, 96, 96, "×", anchor=(1, 1), color="#E3ECF5", ink=INK, size=48),
-        node("Image", top_left(60, 120, 400, 272),
+        node("Image", picture_at(60, 120, 400, 272),
              {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
         button("ListenBtn", 24, -408, 224, 96, "听一听", color=ACCENT, ink="#FFFFFF", size=36),
         button("3DTipBtn", 272, -408, 224, 96, "看3D", color=SELECT, ink=INK, size=36),
@@ -268,6 +274,15 @@ def model3d_panel():
 
 # Where the sidebar shows its picture or its small model, in reference pixels from the top left.
 SIDE_PIC = (32, 120, 576, 324)
+TOGGLE_TO_PICTURE = "@sprite:saUI/世界美景@2x"
+TOGGLE_TO_MODEL = "@sprite:saUI/3D@2x"
+
+
+def icon_button(name, r, sprite, active=True):
+    """A round picture button: the icon is the button's only graphic (an object draws one), so
+    no card goes behind it; the icons of saUI bring their own round face."""
+    return node(name, r, {"type": "Image", "sprite": sprite, "preserveAspect": True, "color": "#FFFFFF"},
+                {"type": "Button"}, active=active)
 
 
 def sidebar_panel():
@@ -275,11 +290,10 @@ def sidebar_panel():
     p = "@/Canvas/SidebarPanel_3D"
     x, y, w, h = SIDE_PIC
     row_y, b, gap = 900, 100, 19
-    icon = lambda name, i, label, active=True: button(name, 32 + i * (b + gap), -row_y, b, b, label, size=30,
-                                                        active=active)
-    sound = node("SoundButton", top_left(32 + 2 * (b + gap), row_y, b, b), rounded(CARD, 32),
-                 {"type": "Image", "sprite": "@sprite:saUI/SoundOff", "preserveAspect": True, "color": "#FFFFFF"},
-                 {"type": "Button"})
+    label = lambda name, i, text_, active=True: button(name, 32 + i * (b + gap), -row_y, b, b, text_, size=30,
+                                                         active=active)
+    icon = lambda name, i, sprite, active=True: icon_button(name, top_left(32 + i * (b + gap), row_y, b, b), sprite,
+                                                            active)
     bar = node("Slider", top_left(32, 800, 576, 40),
                {"type": "Slider", "fillRect": p + "/Slider/Fill Area/Fill",
                 "handleRect": p + "/Slider/Handle Slide Area/Handle", "value": 0}, children=[
@@ -293,6 +307,9 @@ def sidebar_panel():
                 {"type": "SidebarPanel_3D", "slider": p + "/Slider", "PlayedTex": p + "/PlayedTex",
                  "UnplayedTex": p + "/UnplayedTex", "SoundButton": p + "/SoundButton",
                  "soundOn": "@sprite:saUI/SoundOn", "soundOff": "@sprite:saUI/SoundOff",
+                 # The toggle shows what a tap brings: the picture while the model shows, and
+                 # the other way round.
+                 "spritesImageBtn": [TOGGLE_TO_PICTURE, TOGGLE_TO_MODEL],
                  "audioSource": "@/Narration", "image": p + "/Image", "NameTex": p + "/NameTex",
                  "sliderTex": p + "/Scroll View/Viewport/Content/Text",
                  "Full_screenBtn": p + "/Full_screenBtn", "ImgBtn": p + "/ImgBtn",
@@ -301,7 +318,7 @@ def sidebar_panel():
         node("NameTex", top_left(32, 20, 280, 64), text("", 40, "#FFFFFF", "MiddleLeft")),
         button("BackBtn", -176, -20, 136, 96, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=32),
         button("RecoverBtn", -24, -20, 136, 96, "收起", anchor=(1, 1), color="#FFFFFF33", ink="#FFFFFF", size=32),
-        node("Image", top_left(x, y, w, h), {"type": "Image", "color": "#FFFFFF", "preserveAspect": True}),
+        node("Image", picture_at(x, y, w, h), {"type": "Image", "color": "#FFFFFF", "preserveAspect": True}),
         # Drags here turn the small model the camera below shows in this place.
         node("ModelArea", top_left(x, y, w, h), {"type": "RawImage", "color": "#FFFFFF"},
              {"type": "ShowModelControl", "modelTransform": "@/ModelControl"}, active=False),
@@ -314,8 +331,9 @@ def sidebar_panel():
         bar,
         node("PlayedTex", top_left(32, 844, 200, 40), text("00:00", 28, "#DCEBF7", "MiddleLeft")),
         node("UnplayedTex", top_left(408, 844, 200, 40), text("00:00", 28, "#DCEBF7", "MiddleRight")),
-        icon("UpperBtn", 0, "上一个"), icon("NextBtn", 1, "下一个"), sound,
-        icon("ImgBtn", 3, "换看", active=False), icon("Full_screenBtn", 4, "全屏", active=False),
+        icon("UpperBtn", 0, "@sprite:saUI/上一个@3x"), icon("NextBtn", 1, "@sprite:saUI/下一个@3x"),
+        icon("SoundButton", 2, "@sprite:saUI/SoundOff"), icon("ImgBtn", 3, TOGGLE_TO_PICTURE, active=False),
+        label("Full_screenBtn", 4, "全屏", active=False),
     ])
 
 
@@ -354,7 +372,7 @@ def park_cell_template():
     return {"name": "browserParkCell", "object": node(
         "ParkCell", top_left(0, 0, w, h), rounded(CARD, 28), children=[
             node("Text", top_left(8, 8, w - 16, 56), text("", 32, INK)),
-            node("Image", top_left(16, 72, w - 32, h - 88),
+            node("Image", picture_at(16, 72, w - 32, h - 88),
                  {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False})])}
 
 
@@ -363,7 +381,7 @@ def attractions_cell_template():
     return {"name": "browserAttractionsCell", "object": node(
         "AttractionsCell", top_left(0, 0, 184, 200), rounded(CARD, 28), {"type": "Button"},
         {"type": "Attractions_Item"}, children=[
-            node("Image", top_left(20, 16, 144, 112),
+            node("Image", picture_at(20, 16, 144, 112),
                  {"type": "Image", "color": "#FFFFFF", "preserveAspect": True, "raycastTarget": False}),
             node("Text", top_left(4, 136, 176, 56), text("", 32, INK))])}
 
@@ -413,9 +431,9 @@ def canvas():
         node("ModelPanel", rect((1, 0), (1, 1), (-24, 0), (232, -48), pivot=(1, 0.5)), {"type": "ModelPanel"},
              active=False, children=[
             button("BackBtn", 0, -8, 232, 104, "回地球", anchor=(1, 1), color=ACCENT, ink="#FFFFFF", size=40),
-            node("Play_StopBtn", rect((1, 1), (1, 1), (0, -128), (232, 104), pivot=(1, 1)), rounded(CARD, 32),
-                 {"type": "Image", "sprite": "@sprite:saUI/SoundOff", "preserveAspect": True, "color": "#FFFFFF"},
-                 {"type": "Button"}),
+            # Round, under the middle of the back button.
+            icon_button("Play_StopBtn", rect((1, 1), (1, 1), (-64, -128), (104, 104), pivot=(1, 1)),
+                        "@sprite:saUI/SoundOff"),
         ]),
         # Brings a folded panel back.
         button("ExpandBtn", PANEL_TOP, 0, 136, 136, "展开", anchor=(0, 0.5), color=ACCENT, ink="#FFFFFF", size=36,

@@ -12,15 +12,18 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/assets/ResourceManager.h"
 #include "app/browser/ClickShowOrHide.h"
 #include "app/browser/Load.h"
 #include "app/browser/SearchBtn.h"
 #include "app/browser/SpriteListID.h"
 #include "app/browser/UIContro.h"
+#include "app/globe/EarthExtention.h"
 #include "app/main/ViewSettings.h"
 #include "app/viewer/SidebarPanel_3D.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -392,4 +395,145 @@ TEST(BrowserSelection, APressClosesThePopUpAndOnlyATapOnAPlaceOpensIt) {
     ASSERT_NE(side, nullptr);
     EXPECT_TRUE(side->gameObject()->activeInHierarchy());
     EXPECT_EQ(side->key, "长城");
+}
+
+TEST(BrowserSearch, APlaceFoundOpensItsPopUpAndTheSidebarStepsThroughTheFinds) {
+    SearchScene b;
+    b.Prepare("browser-search");
+    globe_server::ServiceOptions options;
+    options.streamingDir = engine::Paths::PackagedDataDir() / "streaming";
+    options.audioDir = engine::Paths::PackagedDataDir() / "audioAndlrc";
+    options.logRequests = false;
+    globe_server::ContentService service(options);
+    globe_test::LocalService svc;
+    service.Mount(svc.server);
+    svc.Start();
+    ViewSettings::Current().categoryBase = svc.Base();
+    ViewSettings::Current().audioBase = svc.Base() + "/audioAndlrc";
+    ASSERT_TRUE(b.Open());
+    ClickShowOrHide* sel = ClickShowOrHide::Instance;
+    SceneObject* pop = b.Obj("Canvas/PopPanel");
+    auto popName = [&] { return b.Obj("Canvas/PopPanel/Name")->GetComponent<engine::Text>()->text(); };
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
+    b.Frames(2);
+
+    // Two countries and two places hold the word: 尼亚加拉瀑布 and 孟加拉虎.
+    ASSERT_TRUE(b.Search("加拉"));
+    ASSERT_TRUE(b.StepUntil([&] { return !b.search->attractions.empty(); }, 600)) << b.tw->log().Joined();
+    b.Frames(1);
+    const std::vector<EarthExplainListItem> found = b.search->attractions;
+    ASSERT_EQ(found.size(), 2u);
+    SceneObject* placeRow = b.search->ParentTran->gameObject()->GetChild(3);
+    ASSERT_EQ(placeRow->childCount(), 2);
+
+    // The second find, tapped: after the flight its pop-up shows it as a search result.
+    ASSERT_TRUE(b.tw->Tap(Centre(placeRow->GetChild(1))));
+    ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 600)) << b.tw->log().Joined();
+    EXPECT_EQ(popName(), found[1].name);
+    EXPECT_EQ(sel->listID, 99);
+    EXPECT_EQ(sel->index, 1);
+    EXPECT_EQ(b.Obj("Canvas/PopPanel/Image")->GetComponent<engine::UIImage>()->sprite(),
+              ResourceManager::Instance->GetCoverImg(StemOf(found[1].coverImg)));
+
+    // Listening opens the sidebar on it; next and previous walk the finds and wrap, the marker
+    // going along on the globe.
+    ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/ListenBtn"));
+    b.Frames(2);
+    SidebarPanel_3D* side = SidebarPanel_3D::Instance();
+    ASSERT_TRUE(side->gameObject()->activeInHierarchy());
+    EXPECT_EQ(side->listID, 99);
+    EXPECT_EQ(side->key, found[1].name);
+    auto sideName = [&] { return b.Obj("Canvas/SidebarPanel_3D/NameTex")->GetComponent<engine::Text>()->text(); };
+    struct Step {
+        const char* button;
+        size_t to;
+    };
+    for (Step step : {Step{"NextBtn", 0}, Step{"NextBtn", 1}, Step{"UpperBtn", 0}, Step{"UpperBtn", 1}}) {
+        SCOPED_TRACE(std::string(step.button) + " to " + std::to_string(step.to));
+        ASSERT_TRUE(b.tw->Tap(std::string("Canvas/SidebarPanel_3D/") + step.button));
+        b.Frames(2);
+        EXPECT_EQ(side->key, found[step.to].name);
+        EXPECT_EQ(side->explainId, found[step.to].explainId);
+        EXPECT_EQ(side->listID, 99);
+        EXPECT_EQ(sideName(), found[step.to].name);
+        SceneObject* marker = UIContro::Instance->sprite.get();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_TRUE(marker->activeSelf());
+        EXPECT_EQ(marker->name, found[step.to].name);
+        EXPECT_EQ(marker->GetComponent<SpriteListID>()->ListID, 99);
+        EXPECT_EQ(sel->index, int(step.to));
+    }
+    // The sidebar is the place's card now: the flight with it opens no pop-up over the globe.
+    b.Frames(240);
+    EXPECT_FALSE(pop->activeSelf());
+}
+
+TEST(BrowserSelection, APlaceOfEveryCategoryOpensItsPopUpFromItsCellAndFromTheGlobe) {
+    SearchScene b;
+    b.Prepare("browser-selection");
+    ViewSettings::Current().audioBase = "file://" + (engine::Paths::PackagedDataDir() / "audioAndlrc").string();
+    ASSERT_TRUE(b.Open());
+    ClickShowOrHide* sel = ClickShowOrHide::Instance;
+    UIContro* ui = UIContro::Instance;
+    SceneObject* pop = b.Obj("Canvas/PopPanel");
+    auto popName = [&] { return b.Obj("Canvas/PopPanel/Name")->GetComponent<engine::Text>()->text(); };
+    auto tab = [](int i) { return "Canvas/ExplainPanel/TitleScroll View/Viewport/Content/Tab" + std::to_string(i); };
+    ASSERT_TRUE(b.tw->Tap("Canvas/EarthPanel/ExplainBtn"));
+    b.Frames(2);
+
+    // The second place of each category list, tapped in its list: the flight ends in its own
+    // pop-up with its cover. The monuments' places have models, but only a featured place opens
+    // on its model: they too show their cover and no 3D button.
+    int lists = 0;
+    for (const BrowserList& l : UIContro::kLists) {
+        const auto& items = ui->RootModelOf(l.id).content.EarthExplainList;
+        if (l.id < 3 || items.size() < 2) continue;
+        SCOPED_TRACE(l.scroll);
+        ++lists;
+        ASSERT_TRUE(b.tw->Tap(tab(l.tab)));
+        b.Frames(2);
+        SceneObject* cell = ui->ListViewOf(l.id)->CellAt(1);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(b.tw->Tap(Centre(cell)));
+        ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 600));
+        EXPECT_EQ(popName(), EarthExtention::ToOmitString(items[1].name, 10));
+        EXPECT_EQ(sel->listID, l.id);
+        EXPECT_EQ(sel->index, 1);
+        EXPECT_FALSE(b.Obj("Canvas/PopPanel/3DTipBtn")->activeSelf());
+        EXPECT_EQ(b.Obj("Canvas/PopPanel/Image")->GetComponent<engine::UIImage>()->sprite(),
+                  ResourceManager::Instance->GetCoverImg(StemOf(items[1].coverImg)));
+        ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/CloseBtn"));
+        b.Frames(2);
+        EXPECT_FALSE(pop->activeSelf());
+    }
+    EXPECT_EQ(lists, 9) << "every category but the empty revolutionary sites";
+
+    // On the globe: an animal listened to, the sidebar stepped to the next one, whose marker
+    // then tapped on the globe opens that animal's pop-up, and listening takes that animal.
+    const auto& animals = ui->RootModelOf(4).content.EarthExplainList;
+    ASSERT_TRUE(b.tw->Tap(tab(4)));
+    b.Frames(2);
+    ASSERT_TRUE(b.tw->Tap(Centre(ui->ListViewOf(4)->CellAt(0))));
+    ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 600));
+    ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/ListenBtn"));
+    b.Frames(2);
+    SidebarPanel_3D* side = SidebarPanel_3D::Instance();
+    ASSERT_EQ(side->key, animals[0].name);
+    ASSERT_TRUE(b.tw->Tap("Canvas/SidebarPanel_3D/NextBtn"));
+    b.Frames(240);  // the flight to the next animal
+    EXPECT_FALSE(pop->activeSelf());
+    SceneObject* marker = ui->sprite.get();
+    ASSERT_EQ(marker->name, animals[1].name);
+    // On its picture, which stands above the point it marks.
+    const engine::Vector3 picture =
+        marker->transform().TransformPoint(marker->GetComponent<engine::BoxCollider>()->center);
+    ASSERT_TRUE(b.tw->TapWorld(picture));
+    ASSERT_TRUE(b.StepUntil([&] { return pop->activeSelf(); }, 60));
+    EXPECT_EQ(popName(), EarthExtention::ToOmitString(animals[1].name, 10));
+    EXPECT_EQ(sel->listID, 4);
+    EXPECT_EQ(sel->index, 1);
+    ASSERT_TRUE(b.tw->Tap("Canvas/PopPanel/ListenBtn"));
+    b.Frames(2);
+    EXPECT_EQ(side->key, animals[1].name);
+    EXPECT_EQ(b.Obj("Canvas/SidebarPanel_3D/NameTex")->GetComponent<engine::Text>()->text(), animals[1].name);
 }

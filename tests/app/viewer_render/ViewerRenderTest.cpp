@@ -1,6 +1,7 @@
 // The narration sidebar of a featured place with a model, and that model full screen, drawn
 // offscreen on the category browser's real scene and bundles and reached by taps. Probed on the
-// sidebar's frame, inside the small model's own view and over the full-screen model.
+// sidebar's frame, inside the small model's own view, on the icons of its buttons and over the
+// full-screen model.
 // GLOBE_RENDER_KEEP=prefix keeps the pictures as prefix-<screen>.png.
 #include <gtest/gtest.h>
 
@@ -57,6 +58,17 @@ namespace {
 const Color32 kSmallBg{22, 63, 110, 255};  // the small model's own camera clears to this
 const Color32 kModelBg{18, 58, 102, 255};  // the full-screen model's background
 const Color32 kAccent{255, 119, 50, 255};
+// The faces of saUI's round icons, at the bottom of each: the sound playing and stopped, the
+// toggle to the picture (a green landscape) and to the model (a purple cube).
+const Color32 kSoundOn{255, 119, 50, 255};
+const Color32 kSoundOff{123, 135, 148, 255};
+const Color32 kToPicture{52, 195, 142, 255};
+const Color32 kToModel{142, 124, 240, 255};
+
+// The colour of an icon near the bottom of its face, below the glyph on it.
+Color32 IconFace(const Image& img, Rect r) {
+    return img.GetPixel(int(r.x + r.width / 2), int(r.y + r.height * 0.15f));
+}
 
 // Whether anything but `bg` is drawn inside `r` (sampled on a grid).
 bool DrawnIn(const Image& img, Rect r, Color32 bg) {
@@ -94,7 +106,29 @@ TEST_F(ViewerRender, SidebarWithItsSmallModelThenTheModelFullScreen) {
         EXPECT_TRUE(DrawnIn(img, area, kSmallBg)) << "the small model shows in the picture's place";
         Color32 beyond = At(img, panel.x + panel.width + 40, kH / 2.0f);
         EXPECT_FALSE(Near(beyond, kSmallBg, 10)) << "its camera draws only there: " << Show(beyond);
+        // The buttons wear their icons: the narration's (asked to play, it shows playing) and
+        // the toggle's, which offers the picture while the model shows.
+        Color32 sound = IconFace(img, OnScreen(Canvas("SidebarPanel_3D/SoundButton")));
+        EXPECT_TRUE(Near(sound, kSoundOn, 16)) << Show(sound);
+        Color32 toggle = IconFace(img, OnScreen(Canvas("SidebarPanel_3D/ImgBtn")));
+        EXPECT_TRUE(Near(toggle, kToPicture, 16)) << Show(toggle);
     }
+    // Paused, and the picture in the model's place: both icons turn.
+    Tap("Canvas/SidebarPanel_3D/SoundButton", 2);
+    Tap("Canvas/SidebarPanel_3D/ImgBtn", 2);
+    {
+        Image img = Shot("viewer_sidebar_picture");
+        Color32 sound = IconFace(img, OnScreen(Canvas("SidebarPanel_3D/SoundButton")));
+        EXPECT_TRUE(Near(sound, kSoundOff, 16)) << Show(sound);
+        Color32 toggle = IconFace(img, OnScreen(Canvas("SidebarPanel_3D/ImgBtn")));
+        EXPECT_TRUE(Near(toggle, kToModel, 16)) << Show(toggle);
+        for (const char* step : {"UpperBtn", "NextBtn"}) {
+            Color32 c = IconFace(img, OnScreen(Canvas(std::string("SidebarPanel_3D/") + step)));
+            EXPECT_GT(c.b, 200) << step << " " << Show(c);
+            EXPECT_LT(c.r, 130) << step << " " << Show(c);
+        }
+    }
+    Tap("Canvas/SidebarPanel_3D/ImgBtn", 2);
     Tap("Canvas/SidebarPanel_3D/Full_screenBtn");
     {
         Image img = Shot("viewer_model");
@@ -104,5 +138,9 @@ TEST_F(ViewerRender, SidebarWithItsSmallModelThenTheModelFullScreen) {
         Rect back = OnScreen(Canvas("ModelPanel/BackBtn"));
         Color32 b = At(img, back.x + back.width / 2, back.y + 10);
         EXPECT_TRUE(Near(b, kAccent, 12)) << Show(b);
+        // No narration came in this test (no audio storage is set): the model's sound button
+        // shows it stopped.
+        Color32 sound = IconFace(img, OnScreen(Canvas("ModelPanel/Play_StopBtn")));
+        EXPECT_TRUE(Near(sound, kSoundOff, 16)) << Show(sound);
     }
 }
