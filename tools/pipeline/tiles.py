@@ -36,9 +36,6 @@ TILE = 512
 ROWS = 12
 ROW_DEGREES = 180.0 / ROWS
 SUPERSAMPLE = 4
-# world-atlas closes Antarctica's ring along a parallel near 84 S, so the polygons say nothing
-# of the ice south of it; everything south of the Ross and Ronne shelves' fronts is land.
-SOUTH_CLOSED = -79.0
 QUALITY = 88
 
 
@@ -59,7 +56,7 @@ def tile_bounds(row, col):
 
 def land_edges(path=LAND_10M):
     """The edges of every ring of the land polygons (TopoJSON, quantised and delta-coded arcs) as
-    one (n, 4) array of lon0, lat0, lon1, lat1. Filling by the even-odd rule needs no ring order."""
+    one (n, 4) array of lon0, lat0, lon1, lat1, each in its ring's direction."""
     with open(path, encoding="utf-8") as f:
         topo = json.load(f)
     sx, sy = topo["transform"]["scale"]
@@ -81,14 +78,24 @@ def land_edges(path=LAND_10M):
         polygons = geometry["arcs"] if geometry["type"] == "MultiPolygon" else [geometry["arcs"]]
         for polygon in polygons:
             for ids in polygon:
-                p = ring(ids)
+                p = ring(ids).copy()
+                # A ring that crosses the date line jumps by about 360 degrees there: unwrapped,
+                # it is one closed shape (drawn again 360 degrees to either side, below). One that
+                # runs once round the pole (Antarctica) is closed along the pole instead.
+                step = np.diff(p[:, 0])
+                p[1:, 0] = p[0, 0] + np.cumsum(step - 360.0 * np.round(step / 360.0))
+                if abs(p[-1, 0] - p[0, 0]) > 180.0:
+                    pole = -90.0 if p[:, 1].mean() < 0 else 90.0
+                    p = np.vstack([p, [p[-1, 0], pole], [p[0, 0], pole], p[:1]])
                 edges.append(np.column_stack([p[:-1], p[1:]]))
-    return np.concatenate(edges)
+    e = np.concatenate(edges)
+    shift = np.array([360.0, 0.0, 360.0, 0.0])
+    return np.concatenate([e - shift, e, e + shift])
 
 
 def coverage(edges, west, east, south, north, w, h, ss=SUPERSAMPLE):
     """The fraction of each of h x w pixels (top row north) inside the polygons: ss x ss samples a
-    pixel, each inside when an odd number of edges cross its row to its left."""
+    pixel, each inside when the edges crossing its row to its left wind round it (non-zero rule)."""
     W, H = w * ss, h * ss
     sel = (np.maximum(edges[:, 1], edges[:, 3]) >= south) & (np.minimum(edges[:, 1], edges[:, 3]) <= north)
     e = edges[sel]
@@ -110,8 +117,12 @@ def coverage(edges, west, east, south, north, w, h, ss=SUPERSAMPLE):
         # A sample at column c is right of the crossing when c >= ceil(crossing); crossings left
         # of the tile count at column 0, right of it not at all.
         cols = np.clip(np.ceil((lon - west) / (east - west) * W - 0.5), 0, W).astype(np.int64)
-        counts += np.bincount(rows * (W + 1) + cols, minlength=H * (W + 1)).astype(np.int32)
-    inside = (np.cumsum(counts.reshape(H, W + 1), axis=1)[:, :W] & 1).astype(np.float32)
+        # Signed by the edge's direction: the land polygons touch and overlap one another in
+        # places (and holes run the other way round), which the even-odd rule would turn into
+        # water.
+        sign = np.where(rb[idx] > ra[idx], 1.0, -1.0)
+        counts += np.rint(np.bincount(rows * (W + 1) + cols, weights=sign, minlength=H * (W + 1))).astype(np.int32)
+    inside = (np.cumsum(counts.reshape(H, W + 1), axis=1)[:, :W] != 0).astype(np.float32)
     return inside.reshape(h, ss, w, ss).mean(axis=(1, 3))
 
 
@@ -184,7 +195,6 @@ class Surface:
         # from the picture, since the polygons have neither.
         ne = coverage(edges, -180, 180, -90, 90, w, h, 2)
         lat = 90.0 - (np.arange(h) + 0.5) / h * 180.0
-        ne = np.maximum(ne, (lat < SOUTH_CLOSED).astype(np.float32)[:, None])
         inland = min_filter(ne, 2) > 0.99
         picture_water = base_mask < 0.5
         lakes = picture_water & inland
@@ -253,9 +263,6 @@ def make_tile(surface, edges, row, col):
     """(land fraction, RGB image) of one tile."""
     west, east, south, north = tile_bounds(row, col)
     land = coverage(edges, west, east, south, north, TILE, TILE)
-    if south < SOUTH_CLOSED:
-        lat = north - (np.arange(TILE) + 0.5) / TILE * (north - south)
-        land = np.maximum(land, (lat < SOUTH_CLOSED).astype(np.float32)[:, None])
     # Lakes and ice come upsampled from the surface's resolution (six pixels a texel): a narrow
     # ramp makes their edges as sharp as the coasts without a staircase.
     lakes = ramp(surface.sample(surface.lakes, west, east, south, north, TILE, TILE), 0.25)
