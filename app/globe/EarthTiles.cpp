@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -197,7 +196,9 @@ void EarthTiles::ChooseWanted() {
     if (!cam || !globe) return;
     const engine::Matrix4x4 toGlobe = globe->worldToLocalMatrix();
     const float w = float(cam->pixelWidth()), h = float(cam->pixelHeight());
-    std::map<TileId, float> best;  // squared distance of the nearest sample to the screen's middle
+    // Each tile hit with the squared distance of its sample nearest the screen's middle; kept
+    // between frames so that a moving view allocates nothing.
+    _hits.clear();
     auto sample = [&](float x, float y) {
         const engine::Ray ray = cam->ScreenPointToRay({x, y});
         const Vector3 o = toGlobe.MultiplyPoint3x4(ray.origin);
@@ -213,18 +214,20 @@ void EarthTiles::ChooseWanted() {
         const TileId id = TileAt(lng, lat);
         if (!_present.count(id)) return;
         const float dx = x - w * 0.5f, dy = y - h * 0.5f;
-        auto [it, fresh] = best.emplace(id, dx * dx + dy * dy);
-        if (!fresh) it->second = std::min(it->second, dx * dx + dy * dy);
+        const float d2 = dx * dx + dy * dy;
+        auto it = std::find_if(_hits.begin(), _hits.end(), [&](const auto& h) { return h.second == id; });
+        if (it == _hits.end())
+            _hits.emplace_back(d2, id);
+        else
+            it->first = std::min(it->first, d2);
     };
     sample(w * 0.5f, h * 0.5f);
     for (int gy = 0; gy <= kSamplesY; ++gy)
         for (int gx = 0; gx <= kSamplesX; ++gx) sample(w * float(gx) / kSamplesX, h * float(gy) / kSamplesY);
-    std::vector<std::pair<float, TileId>> order;
-    for (const auto& [id, d] : best) order.emplace_back(d, id);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    std::sort(_hits.begin(), _hits.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
-    for (const auto& [d, id] : order) {
+    for (const auto& [d, id] : _hits) {
         if (int(_wanted.size()) >= maxResident) break;
         _wanted.push_back(id);
     }
@@ -307,12 +310,11 @@ void EarthTiles::Refresh() {
         _tiles[id].texture = std::move(tex);
     }
 
-    std::set<TileId> wanted(_wanted.begin(), _wanted.end());
     const float step = fadeSeconds > 0 ? engine::Time::unscaledDeltaTime / fadeSeconds : 1.0f;
     int started = 0;
     for (auto it = _tiles.begin(); it != _tiles.end();) {
         Tile& t = it->second;
-        t.wanted = wanted.count(it->first) != 0;
+        t.wanted = std::find(_wanted.begin(), _wanted.end(), it->first) != _wanted.end();
         if (!t.patch) {
             // Not drawn yet: a load no longer wanted is simply let go.
             if (!t.wanted) {
@@ -325,7 +327,7 @@ void EarthTiles::Refresh() {
                     Log::Error("EarthTiles: tile " + TileName(it->first) +
                                " does not decode; the globe's own surface shows there");
                     _present.erase(it->first);
-                    wanted.erase(it->first);
+                    std::erase(_wanted, it->first);
                     forget = true;
                     it = _tiles.erase(it);
                     continue;

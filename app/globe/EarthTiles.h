@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -43,8 +44,9 @@ public:
     float farMargin = 1.0f;
     int maxResident = 20;
     float fadeSeconds = 0.6f;
-    // Tiles started per frame: each is uploaded at its first draw.
-    int uploadsPerFrame = 2;
+    // Tiles first drawn per frame: each is uploaded then, on the main thread (a few ms under a
+    // software driver), so they join one at a time.
+    int uploadsPerFrame = 1;
 
     struct TileId {
         int row = 0, col = 0;
@@ -97,6 +99,7 @@ private:
     std::map<TileId, bool> _present;
     std::map<TileId, Tile> _tiles;
     std::vector<TileId> _wanted;
+    std::vector<std::pair<float, TileId>> _hits;
     bool _near = false;
     bool _animating = false;
     float _blend = 1;
