@@ -42,6 +42,7 @@
     X(Country_Title)            \
     X(LookAtCam)                \
     X(MarkerHorizon)            \
+    X(EarthTiles)               \
     X(MarkerDeclutter)          \
     X(MarkerBubble)             \
     X(EarthClick)               \

@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -346,6 +347,11 @@ void Texture::DecodeInBackground() {
     Engine::Current().Service<DecodeWorkers>().Post(
         [pending, encoded = _encoded] { DecodeOnWorker(pending, *encoded); });
     _decode = std::move(pending);
+}
+
+bool Texture::decodeReady() const {
+    if (!_decodePending) return true;
+    return _decode && _decode->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void Texture::DecodeNow() const {

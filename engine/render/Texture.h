@@ -70,6 +70,10 @@ public:
     // on the decode workers now, so that the upload finds it done instead of decoding on the
     // main thread. Nothing for a picture that is decoded or already decoding.
     void DecodeInBackground();
+    // True when reading the pixels (or the first upload) would not wait: nothing is left to
+    // decode, or a worker has finished it. A picture streamed in while the view runs is drawn
+    // only from then on, so that the main thread never waits for a decode.
+    bool decodeReady() const;
     static std::shared_ptr<Texture> FromImage(Image image, std::string name = {});
     // A path relative to the packaged data folder (or absolute), decoded once and shared
     // while anything holds it. Null with an error line when it cannot be read.

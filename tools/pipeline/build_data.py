@@ -11,6 +11,7 @@ The outputs:
                            bundle is the packaged one): the server's first --catalog folder
   data/catalog/catalog_remote.json   the same catalog with the globe textures' bundle remote
   data/textures/           skybox.jpg, moon.jpg (other files there are left alone)
+  data/tiles/earth/        the near-zoom tiles of the globe surface and their tiles.json (tiles.py)
   data/atlases/            saUI and saGlobe (.json, .png), for "@sprite:..." references in scene files
   data/outlines/           <key>.glb, one country shape per key, in glTF's frame
   data/streaming/          the category browser's local files
@@ -31,6 +32,7 @@ try:
     import atlas
     import glb
     import images
+    import tiles
     PICTURES_MISSING = None
 except ImportError as e:
     PICTURES_MISSING = e
@@ -378,6 +380,8 @@ def main():
         write(os.path.join(work, "earth", name), data)
     for name, data in images.sky_and_moon().items():
         write(os.path.join(out, "textures", name), data)
+    log("near-zoom tiles")
+    tiles.build(os.path.join(out, "tiles", "earth"), log)
 
     log("sprite atlases")
     summary, frame_keys = build_atlases(work, args.pngquant)
@@ -426,8 +430,8 @@ def main():
     shutil.copyfile(os.path.join(variant, "catalog.json"), os.path.join(catalog, "catalog_remote.json"))
 
     changed = 0
-    for folder, mirror in (("catalog", True), ("streaming", True), ("outlines", True), ("textures", False),
-                           ("atlases", False)):
+    for folder, mirror in (("catalog", True), ("streaming", True), ("outlines", True), ("tiles", True),
+                           ("textures", False), ("atlases", False)):
         changed += sync(os.path.join(out, folder), os.path.join(DATA, folder), mirror)
     # The category browser's bundle files live beside its category files and are made from the
     # catalog just written, so they follow it (the mirror above took them away).
@@ -441,7 +445,7 @@ def main():
     log("%d frame atlases (%s pages), %d routes, %d models, %d country textures" % (
         len(frames), ", ".join(sorted({"%dx%d" % f["page"] for f in frames})), len(route_ids), len(model_keys),
         len(country_keys)))
-    for folder in ("catalog", "textures", "outlines", "streaming"):
+    for folder in ("catalog", "textures", "tiles", "outlines", "streaming"):
         log("data/%-10s %8.2f MB" % (folder, size_of(os.path.join(DATA, folder)) / 1048576))
     log("%d files changed in data/" % changed)
     return 0

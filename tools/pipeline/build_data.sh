@@ -1,7 +1,8 @@
 #!/bin/sh
 # The content pipeline in one command: rebuilds data/catalog, data/textures (sky and Moon),
-# data/atlases (saUI, saGlobe), data/outlines and data/streaming from content/ and the Debian picture
-# packages. The same sources give the same bytes; a second run changes nothing.
+# data/atlases (saUI, saGlobe), data/tiles (the near-zoom surface), data/outlines and
+# data/streaming from content/ and the Debian picture packages. The same sources give the same
+# bytes; a second run changes nothing.
 #
 #   tools/pipeline/build_data.sh            # builds the bundle packer if needed
 #   GLOBE_PACK=path/to/globe-pack tools/pipeline/build_data.sh
@@ -34,6 +35,13 @@ fi
 if [ -z "$only" ] && [ ! -d "$repo/tools/content/node_modules/@twemoji/svg" ]; then
   command -v npm >/dev/null 2>&1 || { echo "build_data: npm is missing (Debian nodejs npm)" >&2; exit 1; }
   (cd "$repo/tools/content" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# Natural Earth's 1:10m land for the near-zoom tiles' coastlines (pinned in
+# tools/outlines/package-lock.json).
+if [ -z "$only" ] && [ ! -f "$repo/tools/outlines/node_modules/world-atlas/land-10m.json" ]; then
+  command -v npm >/dev/null 2>&1 || { echo "build_data: npm is missing (Debian nodejs npm)" >&2; exit 1; }
+  (cd "$repo/tools/outlines" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 work=${GLOBE_PIPELINE_WORK:-$repo/build/pipeline}

@@ -150,6 +150,8 @@ def globe():
              "includeChildren": False},
         ],
         "children": [
+            # The surface in finer tiles under a near camera, faded in over the globe's own.
+            {"name": "EarthTiles", "components": [{"type": "EarthTiles"}]},
             {"name": "EarthNight", "components": [
                 {"type": "MeshRenderer", "mesh": "shell:10.01",
                  "material": {"name": "EarthNight", "shader": "Globe/Night"}}]},
