@@ -65,6 +65,7 @@ public:
     // retired is freed at once.
     void CollectRetired();
     void SetRenderThreadActive(bool active) { _renderThreadActive.store(active, std::memory_order_release); }
+    bool RenderThreadActive() const { return _renderThreadActive.load(std::memory_order_acquire); }
     size_t RetiredCount() const { return _retired.size(); }
 
     // Renderer: one thread at a time. Writes `frames` stereo frames (interleaved) to `out`.
