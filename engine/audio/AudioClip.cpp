@@ -64,6 +64,7 @@ AudioClipResult AudioClip::FromMpegBytes(std::vector<uint8_t> bytes, std::string
 AudioClipResult AudioClip::DecodeMpegBytes(std::span<const uint8_t> bytes, std::string name) {
     // One code path for whole files and streams, so both give the same samples.
     auto clip = CreateStream(std::move(name));
+    clip->_keepSamples = true;
     clip->Feed(bytes);
     clip->EndOfStream();
     return Finish(std::move(clip));
@@ -131,7 +132,8 @@ std::shared_ptr<AudioClip> AudioClip::CreateStream(std::string name) {
 }
 
 bool AudioClip::Feed(std::span<const uint8_t> bytes) {
-    if (!_decoder || _buffer->IsComplete()) return false;
+    if (!_decoder || !_buffer || _buffer->IsComplete()) return false;
+    if (!_keepSamples) _fed.insert(_fed.end(), bytes.begin(), bytes.end());
     if (_decoder->Feed(bytes, *_buffer)) return true;
     // A failed stream ends here, so that a source playing it stops at the last good sample
     // instead of waiting for data that will never decode.
@@ -141,12 +143,29 @@ bool AudioClip::Feed(std::span<const uint8_t> bytes) {
 }
 
 void AudioClip::EndOfStream() {
-    if (!_decoder || _buffer->IsComplete()) return;
+    if (!_decoder || !_buffer || _buffer->IsComplete()) return;
     _decoder->Finish(*_buffer);
     SetError(_decoder->Error());
     _buffer->MarkComplete();
     // The decoder and its input buffer are not needed any more.
     _decoder.reset();
+    auto fed = std::make_shared<const std::vector<uint8_t>>(std::move(_fed));
+    _fed = {};
+    if (_keepSamples || !_error.empty() || Length() <= kStreamAboveSeconds) return;
+    // Long: from now on the bytes are kept instead of the samples, when a scan of them gives
+    // exactly what the whole decode gave (anything else keeps the samples).
+    MpegReader reader;
+    std::string error;
+    if (!reader.Open(fed, error) || reader.Frames() != _buffer->Frames() || reader.Rate() != _buffer->Rate() ||
+        reader.Channels() != _buffer->Channels())
+        return;
+    _encoded = std::move(fed);
+    _streamChannels = reader.Channels();
+    _streamRate = reader.Rate();
+    _streamFrames = reader.Frames();
+    // Sources still playing the samples hold them (through the mixer) until they have moved
+    // onto their rings.
+    _buffer.reset();
 }
 
 bool AudioClip::IsStreamComplete() const {

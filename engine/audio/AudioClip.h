@@ -9,7 +9,10 @@
 // A long MPEG clip (music, longer than kStreamAboveSeconds) read from bytes or a file is not
 // decoded at load: it keeps its encoded bytes and is decoded as it plays, a fraction of a
 // second ahead, by each source that plays it (see ClipStream). Its length, rate and channels
-// are known from the start; GetData decodes the frames asked for.
+// are known from the start; GetData decodes the frames asked for. A stream clip (CreateStream)
+// that turns out that long becomes one when its download ends: it decodes whole while the bytes
+// arrive, so that it can play at once, and then keeps the bytes instead of the samples; a source
+// already playing it moves onto its own ring without a gap.
 //
 // Bad input never throws: a load gives back the error text, and whatever decoded cleanly
 // before the fault stays playable.
@@ -102,6 +105,9 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> _encoded;
     int _streamChannels = 0, _streamRate = 0;
     int64_t _streamFrames = 0;
+    // A stream clip's bytes so far, for its change into a streamed one at the end.
+    std::vector<uint8_t> _fed;
+    bool _keepSamples = false;  // decoded whole, however long
     std::string _error;
 };
 

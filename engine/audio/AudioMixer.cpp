@@ -168,7 +168,9 @@ bool AudioMixer::ReadSlot(Slot& slot, Voice& voice) {
     std::atomic_thread_fence(std::memory_order_acquire);
     if (slot.sequence.load(std::memory_order_relaxed) != before) return false;
 
-    if (generation != voice.generation || clip != voice.clip) {
+    // A new generation jumps; a new clip within one (the same sound moved to another store, as
+    // a whole decode hands over to a ring) plays on from where the voice is.
+    if (generation != voice.generation || !voice.clip) {
         voice.generation = generation;
         voice.position = std::max(0.0, startFrame);
         voice.ended = false;

@@ -32,7 +32,8 @@ public:
     int MaxVoices() const { return int(_slots.size()); }
 
     // What the main thread wants a voice to do. A change of `generation` tells the renderer to
-    // jump to `startFrame` (in the clip's frames) and forget that it had reached the end.
+    // jump to `startFrame` (in the clip's frames) and forget that it had reached the end; a
+    // change of `clip` alone keeps the position (the same sound from another store).
     struct VoiceSettings {
         std::shared_ptr<ClipBuffer> clip;
         uint32_t generation = 0;

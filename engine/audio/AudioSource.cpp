@@ -91,6 +91,21 @@ void AudioSource::NewGeneration(double startSeconds) {
     FillStream();
 }
 
+void AudioSource::HandOverToStream() {
+    // The clip's download has ended and it keeps its bytes now: the ring is filled from where
+    // the voice is before the mixer sees it, and the mixer plays on from there, in the same
+    // generation, with no jump and no gap.
+    _stream = std::make_unique<ClipStream>(*_appliedClip);
+    AudioMixer::VoiceStatus status;
+    const int rate = _appliedClip->Frequency();
+    const int64_t at =
+        CurrentStatus(_engine, _voice, _generation, status) ? status.frame : int64_t(_startSeconds * rate);
+    _stream->Restart(at);
+    _stream->Fill(at, loop);
+    _streamRestartPending = false;
+    Push();
+}
+
 void AudioSource::FillStream() {
     if (!_stream || !_engine || _voice < 0) return;
     AudioMixer::VoiceStatus status;
@@ -117,6 +132,7 @@ void AudioSource::Sync() {
         NewGeneration(0);
         return;
     }
+    if (_appliedClip && _appliedClip->IsStreamed() && !_stream) HandOverToStream();
     AudioMixer::VoiceStatus status;
     if (_state != State::Stopped && CurrentStatus(_engine, _voice, _generation, status) && status.ended) {
         _state = State::Stopped;

@@ -74,6 +74,7 @@ private:
     void Push();
     void NewGeneration(double startSeconds);
     void FillStream();
+    void HandOverToStream();
 
     AudioEngine* _engine = nullptr;
     int _voice = -1;

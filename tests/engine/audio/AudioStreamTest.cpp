@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/ClipBuffer.h"
 #include "engine/audio/ClipStream.h"
 #include "engine/core/Log.h"
 #include "tests/engine/audio/AudioTestUtil.h"
@@ -156,6 +157,53 @@ TEST(AudioStream, TwoSourcesPlayOneTrackEachAtItsOwnPlace) {
     EXPECT_NEAR(a->GetTime(), 1.0f, 0.02f);
     EXPECT_NEAR(b->GetTime(), 31.0f, 0.02f);
     EXPECT_FALSE(a->IsStarved() || b->IsStarved());
+}
+
+// A track that arrives over the network plays from its first frames, decoded whole as the
+// bytes come; once they have all come it keeps them instead of its samples, and the source
+// playing it moves onto its own ring where it is, without a gap or a jump.
+TEST(AudioStream, ADownloadedTrackMovesOntoARingWhenItHasArrivedWithoutAGap) {
+    const std::vector<uint8_t> bytes = ReadBytes(MusicPath());
+    ASSERT_GT(bytes.size(), 200000u);
+    auto arriving = AudioClip::CreateStream("bgm");
+    auto whole = AudioClip::DecodeMpegBytes(bytes, "bgm").clip;
+    ASSERT_TRUE(whole);
+    Player streamed(arriving), reference(whole);
+
+    constexpr size_t kChunk = 48 * 1024;  // about 3 s of this track a frame
+    size_t sent = 0;
+    auto feed = [&] {
+        const size_t n = std::min(kChunk, bytes.size() - sent);
+        arriving->Feed(std::span<const uint8_t>(bytes.data() + sent, n));
+        sent += n;
+    };
+    feed();
+    std::weak_ptr<ClipBuffer> samples = arriving->Buffer();
+    streamed.source->Play();
+    reference.source->Play();
+    for (int frame = 0; frame < 150; ++frame) {
+        if (sent < bytes.size()) {
+            feed();
+            if (sent == bytes.size()) arriving->EndOfStream();
+        }
+        streamed.audio.Update(kFrame);
+        reference.audio.Update(kFrame);
+        ASSERT_FALSE(streamed.source->IsStarved()) << "frame " << frame;
+    }
+    EXPECT_TRUE(arriving->IsStreamed());
+    EXPECT_EQ(arriving->SampleBytes(), 0);
+    EXPECT_TRUE(samples.expired()) << "the whole decode is freed once the source has moved on";
+    EXPECT_LE(streamed.source->StreamBytes(), kRingBytes);
+    EXPECT_GT(streamed.source->StreamBytes(), 0);
+    EXPECT_NEAR(streamed.source->GetTime(), 2.5f, 0.02f);
+
+    const auto& a = streamed.audio.GetNullDevice()->Captured();
+    const auto& b = reference.audio.GetNullDevice()->Captured();
+    ASSERT_EQ(a.size(), b.size());
+    size_t firstDifference = 0;
+    while (firstDifference < a.size() && a[firstDifference] == b[firstDifference]) ++firstDifference;
+    EXPECT_EQ(firstDifference, a.size()) << "first differing output frame " << firstDifference / 2;
+    EXPECT_GT(Rms(a), 0.01);
 }
 
 }  // namespace
