@@ -159,6 +159,22 @@ TEST(AudioStream, TwoSourcesPlayOneTrackEachAtItsOwnPlace) {
     EXPECT_FALSE(a->IsStarved() || b->IsStarved());
 }
 
+// On the null device a long step still plays the clip by the clock (tests skip to the end of a
+// narration this way): the engine refills the rings as it renders the step.
+TEST(AudioStream, ALongStepOnTheNullDevicePlaysOnByTheClock) {
+    auto clip = AudioClip::FromFile(MusicPath()).clip;
+    ASSERT_TRUE(clip && clip->IsStreamed());
+    AudioEngine audio;
+    audio.Init(true);
+    auto source = audio.CreateSource();
+    source->clip = clip;
+    source->Play();
+    audio.Update(10.0f);
+    EXPECT_NEAR(source->GetTime(), 10.0f, 0.02f);
+    audio.Update(clip->Length());
+    EXPECT_FALSE(source->IsPlaying()) << "played to its end";
+}
+
 // A track that arrives over the network plays from its first frames, decoded whole as the
 // bytes come; once they have all come it keeps them instead of its samples, and the source
 // playing it moves onto its own ring where it is, without a gap or a jump.
