@@ -9,6 +9,7 @@
 // sleeps until the next event, waking at least every 250 ms so that behaviours that watch
 // the clock still get their turn.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -512,6 +513,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks (decoded pictures and their mipmap levels, freed once uploaded; the driver's
+    // own texture copies) always come from and go back to the system. Left to itself, glibc
+    // raises this threshold after the first large free, and the later pictures, decoded on the
+    // workers, then stay resident in the workers' heaps after they are freed: the peak varied
+    // by about 70 MB from run to run.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // One engine for the whole run, made before anything touches engine state and ended before
     // main returns, so its services end in their order rather than among the process's statics.
     // Run ends the render pipeline (which lets the engine's GPU caches go) and then the GL

@@ -41,7 +41,7 @@ void BM_DecodeNarrationWhole(benchmark::State& state) {
     if (bytes.empty()) return state.SkipWithError("no narration file (needs lame and sox)");
     double seconds = 0;
     for (auto _ : state) {
-        AudioClipResult result = AudioClip::FromMpegBytes(bytes);
+        AudioClipResult result = AudioClip::DecodeMpegBytes(bytes);
         seconds = result.clip ? result.clip->Length() : 0;
         benchmark::DoNotOptimize(result.clip);
     }
@@ -74,7 +74,7 @@ BENCHMARK(BM_DecodeNarrationStreamed)->Arg(16 << 10)->Unit(benchmark::kMilliseco
 void BM_MixFiveSources10ms(benchmark::State& state) {
     std::string fixtures = std::string(GLOBE_TEST_SOURCE_DIR) + "/tests/engine/audio/fixtures/";
     std::vector<std::shared_ptr<AudioClip>> clips;
-    if (!Narration().empty()) clips.push_back(AudioClip::FromMpegBytes(Narration()).clip);
+    if (!Narration().empty()) clips.push_back(AudioClip::DecodeMpegBytes(Narration()).clip);
     for (const char* name : {"tone440_660_44100_stereo.mp3", "tone440_22050_mono.mp3", "tone500_8000_stereo_s16.wav",
                              "tone500_8000_mono_f32.wav", "tone440_660_44100_stereo.mp3"})
         clips.push_back(AudioClip::FromFile(fixtures + name).clip);

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -52,7 +53,21 @@ bool AudioEngine::Init(bool useNullDevice) {
 
 void AudioEngine::Update(float unscaledDeltaTime) {
     for (AudioSource* source : _sources) source->Sync();
-    if (_device) _device->Advance(unscaledDeltaTime);
+    if (_device && IsNullDevice() && std::isfinite(unscaledDeltaTime)) {
+        // A streamed clip is decoded only a fraction of a second ahead: a long step (a test
+        // skipping to the end of a narration, a stalled frame) renders in parts, with the
+        // sources refilled between them, so that positions still follow the clock.
+        constexpr float kPart = 0.25f;
+        float left = unscaledDeltaTime;
+        while (left > kPart) {
+            _device->Advance(kPart);
+            left -= kPart;
+            for (AudioSource* source : _sources) source->Sync();
+        }
+        _device->Advance(left);
+    } else if (_device) {
+        _device->Advance(unscaledDeltaTime);
+    }
     _mixer.CollectRetired();
 }
 

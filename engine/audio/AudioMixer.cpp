@@ -38,16 +38,20 @@ void Mix(const ClipBuffer::View& view, double& position, double step, bool loop,
             position = std::fmod(position, double(count));
             index = int64_t(position);
         }
-        const int16_t* a = view.Frame(index);
+        // A ring holds only a window of its clip: a frame outside it is still being decoded.
+        const int16_t* a = view.Find(index);
         const int16_t* b;
         if (index + 1 < count) {
-            b = view.Frame(index + 1);
+            b = view.Find(index + 1);
         } else if (!view.complete) {
             // The next frame is still on its way; wait for it rather than guess.
+            b = nullptr;
+        } else {
+            b = loop ? view.Find(0) : a;
+        }
+        if (!a || !b) {
             starved = true;
             return;
-        } else {
-            b = loop ? view.Frame(0) : a;
         }
         float t = float(position - double(index));
         const float g = gain * ClipBuffer::kSampleScale;
@@ -164,7 +168,9 @@ bool AudioMixer::ReadSlot(Slot& slot, Voice& voice) {
     std::atomic_thread_fence(std::memory_order_acquire);
     if (slot.sequence.load(std::memory_order_relaxed) != before) return false;
 
-    if (generation != voice.generation || clip != voice.clip) {
+    // A new generation jumps; a new clip within one (the same sound moved to another store, as
+    // a whole decode hands over to a ring) plays on from where the voice is.
+    if (generation != voice.generation || !voice.clip) {
         voice.generation = generation;
         voice.position = std::max(0.0, startFrame);
         voice.ended = false;

@@ -32,7 +32,8 @@ public:
     int MaxVoices() const { return int(_slots.size()); }
 
     // What the main thread wants a voice to do. A change of `generation` tells the renderer to
-    // jump to `startFrame` (in the clip's frames) and forget that it had reached the end.
+    // jump to `startFrame` (in the clip's frames) and forget that it had reached the end; a
+    // change of `clip` alone keeps the position (the same sound from another store).
     struct VoiceSettings {
         std::shared_ptr<ClipBuffer> clip;
         uint32_t generation = 0;
@@ -65,6 +66,7 @@ public:
     // retired is freed at once.
     void CollectRetired();
     void SetRenderThreadActive(bool active) { _renderThreadActive.store(active, std::memory_order_release); }
+    bool RenderThreadActive() const { return _renderThreadActive.load(std::memory_order_acquire); }
     size_t RetiredCount() const { return _retired.size(); }
 
     // Renderer: one thread at a time. Writes `frames` stereo frames (interleaved) to `out`.

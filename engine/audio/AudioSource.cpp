@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/ClipBuffer.h"
+#include "engine/audio/ClipStream.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -64,7 +66,10 @@ void AudioSource::Push() {
     _pushedPitch = speed;
     if (!_engine || _voice < 0) return;
     AudioMixer::VoiceSettings settings;
-    if (_appliedClip) settings.clip = _appliedClip->Buffer();
+    if (_stream)
+        settings.clip = _stream->Buffer();
+    else if (_appliedClip)
+        settings.clip = _appliedClip->Buffer();
     settings.generation = _generation;
     int rate = _appliedClip ? _appliedClip->Frequency() : 0;
     settings.startFrame = _startSeconds * rate;
@@ -78,16 +83,56 @@ void AudioSource::Push() {
 void AudioSource::NewGeneration(double startSeconds) {
     _generation = (_engine && _voice >= 0) ? _engine->Mixer().NextGeneration(_voice) : _generation + 1;
     _startSeconds = startSeconds;
+    if (_stream) {
+        _stream->Restart(int64_t(startSeconds * (_appliedClip ? _appliedClip->Frequency() : 0)));
+        _streamRestartPending = true;
+    }
     Push();
+    FillStream();
+}
+
+void AudioSource::HandOverToStream() {
+    // The clip's download has ended and it keeps its bytes now: the ring is filled from where
+    // the voice is before the mixer sees it, and the mixer plays on from there, in the same
+    // generation, with no jump and no gap.
+    _stream = std::make_unique<ClipStream>(*_appliedClip);
+    AudioMixer::VoiceStatus status;
+    const int rate = _appliedClip->Frequency();
+    const int64_t at =
+        CurrentStatus(_engine, _voice, _generation, status) ? status.frame : int64_t(_startSeconds * rate);
+    _stream->Restart(at);
+    _stream->Fill(at, loop);
+    _streamRestartPending = false;
+    Push();
+}
+
+void AudioSource::FillStream() {
+    if (!_stream || !_engine || _voice < 0) return;
+    AudioMixer::VoiceStatus status;
+    const bool current = CurrentStatus(_engine, _voice, _generation, status);
+    // Without a render thread the mixer renders on this thread, between frames: nothing reads
+    // the ring while it is written, and a jump can be filled at once.
+    if (_streamRestartPending && !current && _engine->Mixer().RenderThreadActive()) return;
+    _streamRestartPending = false;
+    const int64_t playedTo =
+        current ? status.frame : int64_t(_startSeconds * (_appliedClip ? _appliedClip->Frequency() : 0));
+    _stream->Fill(playedTo, loop);
+}
+
+int64_t AudioSource::StreamBytes() const {
+    return _stream && _stream->Buffer() ? _stream->Buffer()->SampleBytes() : 0;
 }
 
 void AudioSource::Sync() {
     if (clip != _appliedClip) {
         _appliedClip = clip;
+        _stream.reset();
+        if (_appliedClip && _appliedClip->IsStreamed()) _stream = std::make_unique<ClipStream>(*_appliedClip);
         _state = State::Stopped;
         NewGeneration(0);
         return;
     }
+    if (_appliedClip && _appliedClip->IsStreamed() && !_stream) HandOverToStream();
     AudioMixer::VoiceStatus status;
     if (_state != State::Stopped && CurrentStatus(_engine, _voice, _generation, status) && status.ended) {
         _state = State::Stopped;
@@ -95,6 +140,7 @@ void AudioSource::Sync() {
     }
     float gain = mute ? 0.0f : Clamped(volume, 0.0f, 1.0f);
     if (loop != _pushedLoop || gain != _pushedGain || Clamped(pitch, 0.0f, kMaxPitch) != _pushedPitch) Push();
+    FillStream();
 }
 
 void AudioSource::Play() {

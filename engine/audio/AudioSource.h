@@ -7,6 +7,9 @@
 // clip that runs dry before its download ends keeps the source playing, silent, until more
 // arrives.
 //
+// A streamed clip (AudioClip::IsStreamed) is decoded by the source as it plays, into a ring
+// it keeps ahead of the voice in Sync; the engine's Update calls Sync every frame.
+//
 // `loop`, `volume`, `mute` and `pitch` are plain fields, taken up by the next call on the
 // source or by the engine's next Update. Changing `clip` stops the source. All of it belongs
 // to the main thread.
@@ -19,6 +22,7 @@
 namespace engine {
 
 class AudioEngine;
+class ClipStream;
 
 class AudioSource {
 public:
@@ -55,8 +59,11 @@ public:
     ReadOnlyProperty<AudioSource, bool, &AudioSource::IsPlaying> isPlaying{this};
     ReadOnlyProperty<AudioSource, float, &AudioSource::GetLength> length{this};
 
-    // Takes up field changes and the end of playback; the engine calls it every frame.
+    // Takes up field changes and the end of playback, and decodes ahead for a streamed clip;
+    // the engine calls it every frame.
     void Sync();
+    // The decoded samples this source holds for a streamed clip (its ring); 0 otherwise.
+    int64_t StreamBytes() const;
 
 private:
     friend class AudioEngine;
@@ -66,10 +73,16 @@ private:
     void Detach();
     void Push();
     void NewGeneration(double startSeconds);
+    void FillStream();
+    void HandOverToStream();
 
     AudioEngine* _engine = nullptr;
     int _voice = -1;
     std::shared_ptr<AudioClip> _appliedClip;
+    std::unique_ptr<ClipStream> _stream;  // for a streamed clip
+    // The ring refills only once the mixer plays this generation: before that it may still
+    // be reading the slots of the old position.
+    bool _streamRestartPending = false;
     State _state = State::Stopped;
     uint32_t _generation = 0;
     double _startSeconds = 0;

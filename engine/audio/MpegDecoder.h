@@ -41,4 +41,34 @@ private:
     std::vector<uint8_t> _tail;
 };
 
+// A whole encoded MPEG clip held in memory, decoded from any frame on: what a clip that is
+// decoded as it plays reads from. Open scans the frame headers (no decoding) for the exact
+// length; Seek and Read then give the same samples a whole decode gives.
+class MpegReader {
+public:
+    MpegReader();
+    ~MpegReader();
+    MpegReader(const MpegReader&) = delete;
+    MpegReader& operator=(const MpegReader&) = delete;
+
+    // False with `error` set when the bytes hold no MPEG audio.
+    bool Open(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string& error);
+    int Channels() const { return _channels; }
+    int Rate() const { return _rate; }
+    int64_t Frames() const { return _frames; }
+
+    bool Seek(int64_t frame);
+    // Up to `frames` interleaved float frames; fewer only at the end or on damage (then
+    // Error() says what).
+    int64_t Read(float* out, int64_t frames);
+    const std::string& Error() const { return _error; }
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> _handle;
+    int _channels = 0, _rate = 0;
+    int64_t _frames = 0;
+    std::string _error;
+};
+
 }  // namespace engine

@@ -733,7 +733,10 @@ private:
         }
         BindForUpload(t.gpu.id);
         const bool alpha = t.format() == TextureFormat::Alpha8, gray = t.format() == TextureFormat::Gray8;
-        const GLenum internal = alpha || gray ? GL_R8 : GL_RGBA8, format = alpha || gray ? GL_RED : GL_RGBA;
+        const bool rgb565 = t.format() == TextureFormat::RGB565;
+        const GLenum internal = alpha || gray ? GL_R8 : rgb565 ? GL_RGB565 : GL_RGBA8;
+        const GLenum format = alpha || gray ? GL_RED : rgb565 ? GL_RGB : GL_RGBA;
+        const GLenum type = rgb565 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE;
         // Rows of one-byte pixels are packed, not padded to four bytes.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (t.dirtyAll() || t.gpu.uploaded == 0) {
@@ -742,7 +745,8 @@ private:
             std::vector<std::vector<uint8_t>> built;
             const std::vector<std::vector<uint8_t>>* chain = &t.mipLevels();
             size_t drop = 0;
-            if (mips && t.droppedLevels > 0 && !t.pixels().empty()) {
+            // Packed 5-6-5 words do not average byte by byte: such a chain comes with the decode.
+            if (mips && t.droppedLevels > 0 && !t.pixels().empty() && (!chain->empty() || !rgb565)) {
                 if (chain->empty()) {
                     built = BuildMipChain(t.pixels().data(), t.width(), t.height(), t.bytesPerPixel());
                     chain = &built;
@@ -754,7 +758,7 @@ private:
                 w0 = std::max(1, w0 / 2);
                 h0 = std::max(1, h0 / 2);
             }
-            glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w0, h0, 0, format, GL_UNSIGNED_BYTE,
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w0, h0, 0, format, type,
                          drop > 0 ? (*chain)[drop - 1].data() : t.pixels().data());
             GLint minF = t.filterMode == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
@@ -779,8 +783,8 @@ private:
                     for (size_t i = drop; i < levels.size(); ++i) {
                         w = std::max(1, w / 2);
                         h = std::max(1, h / 2);
-                        glTexImage2D(GL_TEXTURE_2D, GLint(i + 1 - drop), GLint(internal), w, h, 0, format,
-                                     GL_UNSIGNED_BYTE, levels[i].data());
+                        glTexImage2D(GL_TEXTURE_2D, GLint(i + 1 - drop), GLint(internal), w, h, 0, format, type,
+                                     levels[i].data());
                     }
                 } else {
                     glGenerateMipmap(GL_TEXTURE_2D);
@@ -791,7 +795,7 @@ private:
             glPixelStorei(GL_UNPACK_ROW_LENGTH, t.width());
             const uint8_t* base =
                 t.pixels().data() + (size_t(d.y0) * size_t(t.width()) + size_t(d.x0)) * size_t(t.bytesPerPixel());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, format, GL_UNSIGNED_BYTE, base);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, format, type, base);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             if (t.mipmaps && t.filterMode == FilterMode::Trilinear) glGenerateMipmap(GL_TEXTURE_2D);
         }

@@ -176,12 +176,48 @@ std::shared_ptr<Texture> Texture::FromEncodedBytes(std::span<const uint8_t> byte
     return FromImage(std::move(img), label);
 }
 
+void PackRgb565(std::vector<uint8_t>& pixels, int w, int h) {
+    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::vector<uint8_t> packed(size_t(w) * size_t(h) * 2);
+    auto* out = reinterpret_cast<uint16_t*>(packed.data());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = pixels.data() + size_t(y) * size_t(w) * 3;
+        for (int x = 0; x < w; ++x, in += 3) {
+            // The threshold spreads the step of 8 (red, blue) or 4 (green) over a 4 x 4 block.
+            const int d = kBayer[y & 3][x & 3];
+            const int r = std::min(31, (in[0] + d / 2) >> 3);
+            const int g = std::min(63, (in[1] + d / 4) >> 2);
+            const int b = std::min(31, (in[2] + d / 2) >> 3);
+            out[size_t(y) * size_t(w) + size_t(x)] = uint16_t((r << 11) | (g << 5) | b);
+        }
+    }
+    pixels = std::move(packed);
+}
+
 namespace {
-// A grey picture (a mask) is kept in a quarter of the bytes. Colour stays RGBA even without
-// alpha: the software driver stores RGB as four bytes anyway and converts every upload through
-// a copy of its own, which measured higher, not lower, at the peak.
+// A grey picture (a mask) is kept in a quarter of the bytes and one without alpha in half.
 TextureFormat FormatFor(int channels) {
-    return channels == 1 ? TextureFormat::Gray8 : TextureFormat::RGBA32;
+    return channels == 1 ? TextureFormat::Gray8 : channels == 3 ? TextureFormat::RGB565 : TextureFormat::RGBA32;
+}
+
+// Bytes a pixel as decoded: an RGB565 picture decodes to RGB and is packed after its mipmap
+// chain is built from the full bytes.
+int DecodeChannels(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::RGBA32:
+            return 4;
+        case TextureFormat::RGB565:
+            return 3;
+        case TextureFormat::Alpha8:
+        case TextureFormat::Gray8:
+            break;
+    }
+    return 1;
+}
+
+// The decoded pixels (and levels) in the texture's own form.
+void Pack(TextureFormat format, std::vector<uint8_t>& pixels, int w, int h) {
+    if (format == TextureFormat::RGB565 && !pixels.empty()) PackRgb565(pixels, w, h);
 }
 
 // `channels` bytes a pixel, rows bottom-up.
@@ -225,6 +261,7 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& 
 // Members in this order: the result is written by the worker before it sets `done`.
 struct PendingDecode {
     int width = 0, height = 0, channels = 4;
+    TextureFormat format = TextureFormat::RGBA32;
     std::vector<uint8_t> pixels;
     std::vector<std::vector<uint8_t>> mips;
     std::string error;
@@ -281,7 +318,16 @@ private:
 // The chain is built with the decode: a mipmap upload then costs the main thread no more than
 // the picture's own, where glGenerateMipmap under a software driver costs it about as much again.
 void Finish(PendingDecode& p, bool ok) {
-    if (ok) p.mips = BuildMipChain(p.pixels.data(), p.width, p.height, p.channels);
+    if (ok) {
+        p.mips = BuildMipChain(p.pixels.data(), p.width, p.height, p.channels);
+        Pack(p.format, p.pixels, p.width, p.height);
+        int w = p.width, h = p.height;
+        for (auto& level : p.mips) {
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            Pack(p.format, level, w, h);
+        }
+    }
     p.promise.set_value(ok);
 }
 
@@ -343,7 +389,8 @@ std::shared_ptr<Texture> Texture::FromEncodedBytesAsync(std::vector<uint8_t> byt
 void Texture::DecodeInBackground() {
     if (!_decodePending || _decode || !_encoded) return;
     auto pending = std::make_shared<PendingDecode>();
-    pending->channels = bytesPerPixel();
+    pending->channels = DecodeChannels(_format);
+    pending->format = _format;
     Engine::Current().Service<DecodeWorkers>().Post(
         [pending, encoded = _encoded] { DecodeOnWorker(pending, *encoded); });
     _decode = std::move(pending);
@@ -375,12 +422,13 @@ void Texture::DecodeNow() const {
     }
     if (!_encoded) return;
     int w = 0, h = 0;
-    if (!DecodeAs(*_encoded, bytesPerPixel(), w, h, _pixels, err) || w != _width || h != _height) {
+    if (!DecodeAs(*_encoded, DecodeChannels(_format), w, h, _pixels, err) || w != _width || h != _height) {
         Log::Error("texture " + name + " does not decode: " + (err.empty() ? "its size changed" : err));
         _encoded.reset();
         _pixels.clear();
         return;
     }
+    Pack(_format, _pixels, w, h);
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
@@ -400,7 +448,8 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     t->name = dot == std::string::npos ? base : base.substr(0, dot);
     t->_sourcePath = path;
     auto pending = std::make_shared<PendingDecode>();
-    pending->channels = t->bytesPerPixel();
+    pending->channels = DecodeChannels(t->format());
+    pending->format = t->format();
     Engine::Current().Service<DecodeWorkers>().Post([pending, path] {
         std::vector<uint8_t> bytes;
         if (!ReadAll(path, bytes, pending->error)) return Finish(*pending, false);
@@ -484,6 +533,12 @@ Color32 Texture::GetPixel(int x, int y) const {
             return {255, 255, 255, _pixels[i]};
         case TextureFormat::Gray8:
             return {_pixels[i], _pixels[i], _pixels[i], 255};
+        case TextureFormat::RGB565: {
+            uint16_t v = 0;
+            std::memcpy(&v, &_pixels[i], 2);
+            const int r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+            return {uint8_t(r * 255 / 31), uint8_t(g * 255 / 63), uint8_t(b * 255 / 31), 255};
+        }
         case TextureFormat::RGBA32:
             break;
     }
@@ -553,11 +608,12 @@ bool Texture::ReloadPixels() {
     std::vector<uint8_t> bytes;
     std::string err;
     int w = 0, h = 0;
-    if (!ReadAll(_sourcePath, bytes, err) || !DecodeAs(bytes, bytesPerPixel(), w, h, _pixels, err) || w != _width ||
-        h != _height) {
+    if (!ReadAll(_sourcePath, bytes, err) || !DecodeAs(bytes, DecodeChannels(_format), w, h, _pixels, err) ||
+        w != _width || h != _height) {
         _pixels.clear();
         return false;
     }
+    Pack(_format, _pixels, w, h);
     return true;
 }
 

@@ -35,8 +35,15 @@ struct Image {
     bool SavePng(const std::string& path, std::string& error) const;
 };
 
-// Alpha8 samples as white with that alpha (glyphs); Gray8 as an opaque grey (masks).
-enum class TextureFormat { RGBA32, Alpha8, Gray8 };
+// Alpha8 samples as white with that alpha (glyphs); Gray8 as an opaque grey (masks). RGB565
+// is a picture without alpha (a JPEG, an RGB PNG) in two bytes a pixel, 5-6-5 bits with an
+// ordered dither, host-order 16-bit words: the software driver keeps RGB8 in four bytes, so
+// this is the form in which an opaque picture costs less than one with alpha.
+enum class TextureFormat { RGBA32, Alpha8, Gray8, RGB565 };
+
+// Packs rows of RGB bytes into 5-6-5 words with a 4 x 4 ordered dither (so that gradients
+// such as the sea's do not band), in place of `pixels`.
+void PackRgb565(std::vector<uint8_t>& pixels, int w, int h);
 struct PendingDecode;  // a picture being decoded on a worker thread
 
 // The mipmap levels below a picture of w x h with `channels` bytes a pixel (level 1 first, down
@@ -106,7 +113,9 @@ public:
     int width() const { return _width; }
     int height() const { return _height; }
     TextureFormat format() const { return _format; }
-    int bytesPerPixel() const { return _format == TextureFormat::RGBA32 ? 4 : 1; }
+    int bytesPerPixel() const {
+        return _format == TextureFormat::RGBA32 ? 4 : _format == TextureFormat::RGB565 ? 2 : 1;
+    }
     bool hasPixels() const { return !_pixels.empty(); }
     const std::vector<uint8_t>& pixels() const {
         DecodeIfPending();

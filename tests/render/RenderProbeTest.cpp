@@ -532,6 +532,61 @@ TEST_F(RenderProbe, WorkerDecodedPicturesDrawGreyAndMinifiedAsTheyShould) {
     EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(Vector3(3, 0, 0))), Color32(128, 0, 128), 24));
 }
 
+// A picture without alpha (the packaged sky and moon are JPEGs) is kept and uploaded in two
+// bytes a pixel, its mip chain too, and no CPU copy stays after the upload; drawn, a smooth
+// gradient keeps its colours within the 5-6-5 step.
+TEST_F(RenderProbe, PicturesWithoutAlphaUploadInTwoBytesAPixelAndDrawTheirColours) {
+    for (const char* path : {"textures/skybox.jpg", "textures/moon.jpg"}) {
+        auto packaged = Texture::Load(path);
+        ASSERT_TRUE(packaged) << path;
+        EXPECT_EQ(packaged->format(), TextureFormat::RGB565) << path;
+        EXPECT_EQ(packaged->pixels().size(), size_t(packaged->width()) * size_t(packaged->height()) * 2) << path;
+        ASSERT_FALSE(packaged->mipLevels().empty()) << path;
+        EXPECT_EQ(packaged->mipLevels()[0].size(), size_t(packaged->width() / 2) * size_t(packaged->height() / 2) * 2);
+    }
+
+    // 64 x 64, red across and green down the file's rows, blue constant: each probe's colour
+    // is known.
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &rgb[size_t(y * 64 + x) * 3];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = 100;
+        }
+    Camera* cam = MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor, Color(0, 0, 0, 1));
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (auto make : {&Texture::FromEncodedBytesAsync, &Texture::FromEncodedBytesDeferred}) {
+        auto t = make(Png(64, 64, 3, rgb), "gradient");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->format(), TextureFormat::RGB565);
+        textures.push_back(t);
+    }
+    const float x[] = {-2.5f, 2.5f};
+    for (size_t i = 0; i < textures.size(); ++i) {
+        auto* r = tw.world().CreateObject("gradient")->AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Builtin("quad");
+        auto m = std::make_shared<Material>("Unlit/Texture");
+        m->SetMainTexture(textures[i]);
+        r->SetSharedMaterial(m);
+        r->transform().localPosition = Vector3(x[i], 0, 0);
+        r->transform().localScale = Vector3(4, 4, 1);
+    }
+    Image screen = Draw();
+    for (size_t i = 0; i < textures.size(); ++i) {
+        EXPECT_FALSE(textures[i]->hasPixels()) << "the CPU copy goes once uploaded";
+        EXPECT_TRUE(textures[i]->mipLevels().empty());
+        for (float u : {-0.3f, 0.0f, 0.3f})
+            for (float v : {-0.3f, 0.3f}) {
+                // The quad spans u, v in [-0.5, 0.5], up on screen; the file's rows run down.
+                const Color32 want(uint8_t(4 * int(64 * (u + 0.5f))), uint8_t(4 * int(64 * (0.5f - v))), 100);
+                EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(Vector3(x[i] + u * 4, v * 4, 0))), want, 10))
+                    << "quad " << i << " at " << u << ", " << v;
+            }
+    }
+}
+
 TEST_F(RenderProbe, ATextureWithItsTopLevelDroppedDrawsTheSameMinifiedAndHalfAsSharpUpClose) {
     auto quad = [&](std::shared_ptr<Texture> t, Vector3 at, float size) {
         auto* r = tw.world().CreateObject(t->name)->AddComponent<MeshRenderer>();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/ClipStream.h"
 #include "engine/core/Log.h"
 #include "tests/engine/audio/AudioTestUtil.h"
 
@@ -75,6 +76,40 @@ TEST(SdlAudioDevice, NoOutputFallsBackToTheNullDevice) {
     source->Play();
     for (int i = 0; i < 30; ++i) audio.Update(1.0f / 60.0f);
     EXPECT_NEAR(source->time, 0.5f, 0.002f);
+}
+
+// The device's own callback thread reads the ring while the main thread refills it, also
+// right after a seek (the ring refills only once the mixer has taken up the jump).
+TEST(SdlAudioDevice, TheCallbackThreadPlaysAStreamedTrackWithoutRunningDry) {
+    std::string file = std::string(GLOBE_TEST_BINARY_DIR) + "/sdl_disk_stream.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    LogCapture log;
+    AudioEngine audio;
+    ASSERT_TRUE(audio.Init(false)) << log.Joined();
+    auto source = audio.CreateSource();
+    source->clip = AudioClip::FromFile(std::string(GLOBE_TEST_SOURCE_DIR) + "/data/audio/bgm.mp3").clip;
+    ASSERT_TRUE(source->clip && source->clip->IsStreamed());
+    source->loop = true;
+    source->Play();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            audio.Update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    };
+    frames(30);
+    const float beforeSeek = source->GetTime();
+    EXPECT_GT(beforeSeek, 0.2f);
+    source->SetTime(source->GetLength() - 0.2f);
+    frames(30);
+    // Over the loop into the start, playing on.
+    EXPECT_LT(source->GetTime(), 0.6f);
+    EXPECT_GT(source->GetTime(), 0.0f);
+    EXPECT_FALSE(source->IsStarved());
+    EXPECT_LE(source->StreamBytes(), ClipStream::kRingFrames * 2 * 2);
+    audio.Shutdown();
+    std::remove(file.c_str());
 }
 
 }  // namespace

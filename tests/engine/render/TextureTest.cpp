@@ -138,17 +138,18 @@ TEST(Texture, MipChainsEndAtOnePixelWhateverTheShape) {
     }
 }
 
-TEST(Texture, GreyPicturesKeepOneByteAPixelAndReadTheSame) {
+TEST(Texture, GreyAndOpaquePicturesKeepFewerBytesAPixelAndReadTheSame) {
     struct Case {
         int channels;
         TextureFormat format;
         std::vector<uint8_t> topLeft;
         Color32 reads;
+        int tolerance;  // 5-6-5 keeps red and blue in steps of 8, green in steps of 4
     };
     const Case cases[] = {
-        {1, TextureFormat::Gray8, {77}, Color32(77, 77, 77, 255)},
-        {3, TextureFormat::RGBA32, {10, 20, 30}, Color32(10, 20, 30, 255)},
-        {4, TextureFormat::RGBA32, {10, 20, 30, 40}, Color32(10, 20, 30, 40)},
+        {1, TextureFormat::Gray8, {77}, Color32(77, 77, 77, 255), 0},
+        {3, TextureFormat::RGB565, {10, 20, 30}, Color32(10, 20, 30, 255), 8},
+        {4, TextureFormat::RGBA32, {10, 20, 30, 40}, Color32(10, 20, 30, 40), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels);
@@ -167,7 +168,11 @@ TEST(Texture, GreyPicturesKeepOneByteAPixelAndReadTheSame) {
             ASSERT_TRUE(t);
             EXPECT_EQ(t->format(), c.format);
             EXPECT_EQ(t->pixels().size(), size_t(4 * 2 * t->bytesPerPixel()));
-            EXPECT_EQ(t->GetPixel(0, 1), c.reads);
+            const Color32 got = t->GetPixel(0, 1);
+            EXPECT_NEAR(got.r, c.reads.r, c.tolerance);
+            EXPECT_NEAR(got.g, c.reads.g, c.tolerance);
+            EXPECT_NEAR(got.b, c.reads.b, c.tolerance);
+            EXPECT_EQ(got.a, c.reads.a);
             EXPECT_EQ(t->GetPixel(3, 0).a, c.channels == 4 ? 0 : 255);
         }
         auto t = Texture::FromEncodedBytesAsync(png, "channels");
