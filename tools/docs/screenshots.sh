@@ -62,9 +62,13 @@ before() {
         [[ $name == $only ]] || continue
         echo "screenshot: ${name}_before"
         mkdir -p "$scratch/before-$name"
+        # The earlier revision's own copy of the script, when it has one: its lists were shorter,
+        # so the same scroll lands elsewhere.
+        local run=$script
+        [ -f "$src/tools/docs/screens/$name.txt" ] && run=$src/tools/docs/screens/$name.txt
         (cd "$scratch/before-$name" &&
             "$src/build/release/player/globe" --headless --fast --size 1280x720 --scene Earth1.1 \
-                --data-dir "$scratch/before-$name/data" $(fixed_time "$name") --script "$script" >log.txt 2>&1) ||
+                --data-dir "$scratch/before-$name/data" $(fixed_time "$name") --script "$run" >log.txt 2>&1) ||
             { cat "$scratch/before-$name/log.txt" >&2; exit 1; }
         cp "$scratch/before-$name/$name.png" "$out/${name}_before.png"
         if command -v optipng >/dev/null; then optipng -quiet -o2 -strip all "$out/${name}_before.png"; fi
