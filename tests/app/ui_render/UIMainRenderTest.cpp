@@ -347,6 +347,38 @@ TEST_F(UIMainRender, AStillGlobeWakesTheLoopOnlyOnTheMarkersStepClock) {
     EXPECT_GE(shown.frames, 10) << "and wakes the loop for its frames";
 }
 
+// A narration that plays moves its time and slider ten times a second, so its progress tick
+// wakes the idle loop; paused, the tick has nothing to do and wakes nothing.
+TEST_F(UIMainRender, APlayingNarrationWakesTheIdleLoopForItsProgressAndAPausedOneDoesNot) {
+    ChooseTopic("btnKn");
+    TapText("动物");
+    TapText("孟加拉虎", 3);
+    ASSERT_TRUE(ui->isDetailOn());
+    AudioManager* am = AudioManager::Instance;
+    ASSERT_NE(am, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return am->IsItemPlaying() && am->GetItemPos() > 0.5f; }, 1200)) << tw->log().Joined();
+    // The picked marker's pulse runs every frame; without it the tick is the clock that counts.
+    mm->StopImgScale();
+    Text* elapsed = ui->panelDetail->FindChild("Slider/txtLeft")->GetComponent<Text>();
+    ASSERT_NE(elapsed, nullptr);
+    const std::string before = elapsed->text();
+    const int seconds = 2;
+    const IdleRun playing = RunIdle(*tw, *pipeline, seconds);
+    EXPECT_GE(playing.frames, seconds * 9) << "the progress tick wakes the loop while the narration plays";
+    EXPECT_LT(playing.frames, seconds * 40) << "but it does not keep every frame";
+    EXPECT_NE(elapsed->text(), before) << "and the time shown moves on";
+
+    ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelList/bg/panelDetail/btnPlay")));
+    tw->WaitFrames(30);
+    ASSERT_FALSE(am->IsItemPlaying());
+    mm->StopImgScale();
+    const std::string paused = elapsed->text();
+    const IdleRun still = RunIdle(*tw, *pipeline, seconds);
+    // The markers' steps, and a tick or two while what it shows settles on the pause.
+    EXPECT_LE(still.frames, seconds * SpriteGif::StepsPerSecond + 4) << "paused, the tick wakes nothing";
+    EXPECT_EQ(elapsed->text(), paused);
+}
+
 }  // namespace
 
 // Left alone after a tap on empty space, the globe draws a frame only on the animated markers'
