@@ -266,7 +266,7 @@ void Canvas::UpdateLayout() {
     rt->SetAnchoredPosition(screen * 0.5f);
     rt->localRotation = Quaternion::identity();
     rt->localScale = Vector3(_scaleFactor, _scaleFactor, 1);
-    LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+    LayoutRebuilder::RebuildShownLayout(rt);
 }
 
 void Canvas::BuildDrawList() {
