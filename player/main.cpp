@@ -4,15 +4,16 @@
 // and the run ends with the script.
 //
 // Idle rule: a frame whose picture would not change is not drawn (the render pipeline
-// compares what shows with the last drawn frame). When the last frame drew nothing, no
-// routine, timer, tween or deferred work is pending and no input arrived, the window loop
-// sleeps until the next event, waking at least every 250 ms so that behaviours that watch
-// the clock still get their turn.
+// compares what shows with the last drawn frame). When the last frame drew nothing, no input
+// arrived and nothing needs the next frame (World::SecondsUntilNextFrame), the window loop
+// sleeps in SDL_WaitEventTimeout until the next event or the next routine or timer that is
+// due, at most World::kMaxIdleSleep, and runs its next frame as it wakes.
 #include <SDL.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -432,6 +433,8 @@ int Run(int argc, char** argv) {
         // Time slept since the last frame: a headless run's fixed step takes it in, so its clock
         // keeps up with the real one across a sleep.
         double idled = 0;
+        // What a still view costs, in the log at the end: frames run, drawn, and sleeps between them.
+        long framesRun = 0, framesDrawn = 0, idleSleeps = 0;
         // One frame of the window loop. `mayIdle`: sleep while nothing is due, as a person's
         // player does (a script's player too, between its touches, so that a still view costs
         // what it costs a person); an unpaced run never sleeps.
@@ -446,19 +449,20 @@ int Run(int argc, char** argv) {
             idled = 0;
             last = now;
             world.Frame(dt);
+            ++framesRun;
             if (pipeline->lastFrameDrawn()) {
+                ++framesDrawn;
                 pipeline->Present(*gfx);
                 LogSwap();
             }
 
-            // Sleep until the next input or the next routine or timer that is due.
-            double wake = world.routines().SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);
-            const bool held = Input::touchCount() > 0 || Input::GetMouseButton(0) || Input::anyKey();
-            if (mayIdle && !opt.fast && !pipeline->lastFrameDrawn() && !input && !held && wake > 1.0 / 60.0 &&
-                TweenManager::Default().ActiveCount() == 0 && !SceneManager::HasPendingLoad() &&
-                !WebClient::Default().HasActive() && HostMessages::PendingCount() == 0 && !world.HasPendingStarts()) {
-                // Wake a frame early: the frame that follows is paced like any other.
-                const int ms = int(std::min(250.0, (wake - 1.0 / 60.0) * 1000.0));
+            // Sleep until the next input or the next work that is due (a routine, a timer, a
+            // tween, a request, a held touch, the frame after a drawn one: World::IdleSleepSeconds).
+            const double sleep = mayIdle && !opt.fast && !input ? world.IdleSleepSeconds(1.0 / 60.0) : 0.0;
+            if (sleep > 0) {
+                // Whole milliseconds, rounded up: a wake before the work is due costs a frame for nothing.
+                const int ms = int(std::ceil(sleep * 1000.0));
+                ++idleSleeps;
                 const auto before = std::chrono::steady_clock::now();
                 if (events)
                     SDL_WaitEventTimeout(nullptr, ms);  // a host message wakes it (WakeForHost)
@@ -503,6 +507,8 @@ int Run(int argc, char** argv) {
             const int shot = SaveScreenshot(opt.screenshot);
             if (code == 0) code = shot;
         }
+        Log::Info("frames: " + std::to_string(framesRun) + " run, " + std::to_string(framesDrawn) + " drawn, " +
+                  std::to_string(idleSleeps) + " idle sleeps");
         world.DestroyAllRoots();
     }
     pipeline.reset();

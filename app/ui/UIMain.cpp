@@ -181,7 +181,8 @@ void UIMain::Init() {
             if (self) TopicButtonClick(self.get());
         });
     }
-    InvokeRepeating([this] { UpdateAudioProgress(); }, 0.1f, 0.1f, "UpdateAudioProgress");
+    InvokeRepeating([this] { UpdateAudioProgress(); }, 0.1f, 0.1f, "UpdateAudioProgress",
+                    [this] { return ProgressHasWork(); });
     InitSetting();
     if (AudioManager* a = Audio(); a && a->Bgm) a->PlayBgm(true);
 }

@@ -349,4 +349,17 @@ private:
     engine::Routine EnglishNameAfter(std::shared_ptr<engine::AudioClip> clip, std::string en);
     // The wait for the top card's spoken name to end before the English one is asked for.
     engine::RoutineHandle _routinePanelTopName;
+
+    // What the progress tick last acted on. While nothing plays and none of it has changed, a
+    // tick would write what the screen already shows, so the idle loop does not wake for it.
+    struct ProgressSeen {
+        bool valid = false, playing = false, stop = false, sliderOp = false;
+        float pos = 0, length = 0;
+        size_t lyricLines = 0;
+        int32_t topic = 0;
+        bool operator==(const ProgressSeen&) const = default;
+    };
+    ProgressSeen ProgressNow();
+    bool ProgressHasWork();
+    ProgressSeen _progressSeen;
 };

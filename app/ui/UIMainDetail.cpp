@@ -451,9 +451,34 @@ void UIMain::btnLangClick(SceneObject* go) {
 
 // ---- the tick ----
 
+UIMain::ProgressSeen UIMain::ProgressNow() {
+    ProgressSeen s;
+    AudioManager* am = Audio();
+    if (!am || !am->IsItemValid()) return s;
+    s.valid = true;
+    s.playing = am->IsItemPlaying();
+    s.stop = am->isItemStop;
+    s.sliderOp = isSliderOp;
+    s.pos = am->GetItemPos();
+    s.length = am->GetItemLength();
+    s.lyricLines = lyric ? lyric->GetItems().size() : 0;
+    s.topic = curIndex1;
+    return s;
+}
+
+bool UIMain::ProgressHasWork() {
+    // A narration or a route's spoken name that plays moves what the tick shows.
+    if (_canAniSprite) return true;
+    AudioManager* am = Audio();
+    if (!am) return false;
+    if (am->IsItemValid() && am->IsItemPlaying()) return true;
+    return ProgressNow() != _progressSeen;
+}
+
 void UIMain::UpdateAudioProgress() {
     AudioManager* am = Audio();
     if (!am) return;
+    _progressSeen = ProgressNow();
     if (!am->IsItemNamePlaying() && _canAniSprite) {
         _canAniSprite = false;
         StopAnimateSprite();

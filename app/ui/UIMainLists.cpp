@@ -419,6 +419,17 @@ void UIMain::StopAnimateSprite() {
 
 engine::Routine UIMain::AnimateSprite(engine::Ref<engine::UIImage> img, std::string format, int32_t count) {
     while (img) {
+        // The selected route's icon animates from the start, while the route panel is put
+        // away: until it shows, the routine waits without waking the idle loop.
+        if (!img->gameObject()->activeInHierarchy()) {
+            // The condition holds only a reference to this frame's own local: a capture that
+            // needs destroying, inside a co_await expression, is destroyed twice by this compiler.
+            const engine::Ref<SceneObject> icon = img->gameObject();
+            engine::WaitInstruction shown =
+                engine::WaitUntilEvent([&icon] { return !icon || icon->activeInHierarchy(); });
+            co_await std::move(shown);
+            continue;
+        }
         if (saUI) {
             std::string index = std::to_string(_aniSpriteIndex);
             if (index.size() < 2) index.insert(0, 2 - index.size(), '0');

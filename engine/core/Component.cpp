@@ -49,6 +49,11 @@ void Behaviour::Invoke(std::function<void()> fn, float delay, std::string name) 
 void Behaviour::InvokeRepeating(std::function<void()> fn, float delay, float interval, std::string name) {
     SchedulerFor(this).InvokeRepeating(std::move(fn), delay, interval, this, LifeToken(), std::move(name));
 }
+void Behaviour::InvokeRepeating(std::function<void()> fn, float delay, float interval, std::string name,
+                                std::function<bool()> hasWork) {
+    SchedulerFor(this).InvokeRepeating(std::move(fn), delay, interval, this, LifeToken(), std::move(name),
+                                       std::move(hasWork));
+}
 void Behaviour::CancelInvoke() {
     SchedulerFor(this).CancelInvoke(this);
 }

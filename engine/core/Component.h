@@ -71,6 +71,10 @@ public:
     void StopAllRoutines();
     void Invoke(std::function<void()> fn, float delay, std::string name = {});
     void InvokeRepeating(std::function<void()> fn, float delay, float interval, std::string name = {});
+    // The same, for a call that often has nothing to do: while `hasWork` says so, the idle
+    // loop does not wake for it (it still runs in frames that run for other reasons).
+    void InvokeRepeating(std::function<void()> fn, float delay, float interval, std::string name,
+                         std::function<bool()> hasWork);
     void CancelInvoke();
     void CancelInvoke(const std::string& name);
     bool IsInvoking() const;

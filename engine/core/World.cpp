@@ -322,15 +322,18 @@ SceneObject* World::FindUnrecorded(std::string_view nameOrPath) const {
     return nullptr;
 }
 
-int World::AddPhaseHook(FramePhase phase, std::function<void()> fn) {
+int World::AddPhaseHook(FramePhase phase, std::function<void()> fn, std::function<double()> due) {
     int id = _nextHook++;
-    _hooks.push_back({id, phase, std::move(fn)});
+    _hooks.push_back({id, phase, std::move(fn), std::move(due)});
     return id;
 }
 
 void World::RemovePhaseHook(int id) {
     for (auto& h : _hooks)
-        if (h.id == id) h.fn = nullptr;
+        if (h.id == id) {
+            h.fn = nullptr;
+            h.due = nullptr;
+        }
 }
 
 void World::RunStarts() {
@@ -391,6 +394,22 @@ void World::Frame(float dt) {
 
 bool World::HasPendingWork() const {
     return _routines.HasFrameWork() || !_destroyObjects.empty() || !_destroyComponents.empty();
+}
+
+double World::SecondsUntilNextFrame() const {
+    if (!_destroyObjects.empty() || !_destroyComponents.empty() || HasPendingStarts()) return 0.0;
+    double soonest = _routines.SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);
+    for (const Hook& h : _hooks) {
+        if (soonest <= 0.0) break;
+        if (h.fn && h.due) soonest = std::min(soonest, h.due());
+    }
+    return std::max(0.0, soonest);
+}
+
+double World::IdleSleepSeconds(double frameSeconds) const {
+    const double due = SecondsUntilNextFrame();
+    if (due <= frameSeconds) return 0.0;
+    return std::min(kMaxIdleSleep, due);
 }
 
 bool World::HasPendingStarts() const {

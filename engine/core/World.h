@@ -2,6 +2,7 @@
 // The live scene and the frame loop that drives it. Everything runs on the main thread; the
 // tree is never changed under a running walk: destroys are queued to the end of the frame.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "engine/routine/Routine.h"
 
 namespace engine {
+
+// A hook's `due` when its module needs no frame for itself.
+inline constexpr double kNoFrameNeeded = std::numeric_limits<double>::infinity();
 
 // Where other modules plug into the frame. The order is the frame order.
 enum class FramePhase {
@@ -56,7 +60,9 @@ public:
 
     // One whole frame of `deltaSeconds` real time.
     void Frame(float deltaSeconds);
-    int AddPhaseHook(FramePhase phase, std::function<void()> fn);
+    // `due`, when given, tells the idle loop how many seconds until the hook's module needs a
+    // frame (0: now, infinity: not for its own sake): a tween running, a request in flight.
+    int AddPhaseHook(FramePhase phase, std::function<void()> fn, std::function<double()> due = {});
     void RemovePhaseHook(int id);
 
     RoutineScheduler& routines() { return _routines; }
@@ -65,6 +71,17 @@ public:
     // True while an active behaviour waits for its Start: a scene just loaded starts its work
     // there, so the frame that runs it is due at once even though no routine is waiting yet.
     bool HasPendingStarts() const;
+    // For the idle loop: real seconds until the next frame is needed: 0 while a behaviour waits
+    // for its Start or a destroy is queued, else the soonest of the routines, the timers and
+    // the hooks' own `due` (infinity: nothing is waiting).
+    double SecondsUntilNextFrame() const;
+    // How long a paced frame loop sleeps after a frame, its next frame run as it wakes: 0 while
+    // the next frame is due within `frameSeconds` (the loop paces it as usual), else until it
+    // is due, at most kMaxIdleSleep.
+    double IdleSleepSeconds(double frameSeconds) const;
+    // The longest sleep: behaviours that read the clock in Update (the sky's refresh) still
+    // get a frame now and then, and a run of counted frames still ends.
+    static constexpr double kMaxIdleSleep = 1.0;
     int BehaviourCount() const;
 
     // Lifecycle plumbing, called by SceneObject and Behaviour.
@@ -91,6 +108,7 @@ private:
         int id;
         FramePhase phase;
         std::function<void()> fn;
+        std::function<double()> due;
     };
     std::vector<Hook> _hooks;
     int _nextHook = 1;

@@ -270,7 +270,10 @@ void Gestures::Update() {
 
 int Gestures::Install(World& world) {
     Reset();
-    return world.AddPhaseHook(FramePhase::Input, [] { Update(); });
+    // A held touch, button or key is followed frame by frame (holds, drags, key repeats).
+    return world.AddPhaseHook(
+        FramePhase::Input, [] { Update(); },
+        [] { return Input::touchCount() > 0 || Input::GetMouseButton(0) || Input::anyKey() ? 0.0 : kNoFrameNeeded; });
 }
 
 void Gestures::Reset() {

@@ -424,7 +424,9 @@ void WebRequest::Abort(std::string reason) {
 }
 
 int InstallWebPump(World& world) {
-    return world.AddPhaseHook(FramePhase::Pump, [] { WebClient::Default().Pump(); });
+    return world.AddPhaseHook(
+        FramePhase::Pump, [] { WebClient::Default().Pump(); },
+        [] { return WebClient::Default().HasActive() ? 0.0 : kNoFrameNeeded; });
 }
 
 }  // namespace engine

@@ -129,7 +129,9 @@ void HostMessages::Register(std::string_view name, Matches matches, Method metho
 
 int InstallHostMessages(World& world) {
     World* w = &world;
-    return world.AddPhaseHook(FramePhase::Input, [w] { HostMessages::DeliverPending(*w); });
+    return world.AddPhaseHook(
+        FramePhase::Input, [w] { HostMessages::DeliverPending(*w); },
+        [] { return HostMessages::PendingCount() > 0 ? 0.0 : kNoFrameNeeded; });
 }
 
 }  // namespace engine

@@ -213,9 +213,18 @@ RenderPipeline* RenderPipeline::Instance() {
 }
 
 int RenderPipeline::Install(World& world) {
-    return world.AddPhaseHook(FramePhase::Render, [] {
-        if (RenderPipeline* p = Instance()) p->Frame();
-    });
+    // A frame that drew the whole picture is followed by another: what changed in it (a drag,
+    // a line growing in Update) usually changes again. A partial frame is not: only sprite
+    // pictures changed, on the ticks of their timed routines, which wake the loop themselves.
+    return world.AddPhaseHook(
+        FramePhase::Render,
+        [] {
+            if (RenderPipeline* p = Instance()) p->Frame();
+        },
+        [] {
+            RenderPipeline* p = Instance();
+            return p && p->lastFrameDrawn() && !p->stats().partial ? 0.0 : kNoFrameNeeded;
+        });
 }
 
 RenderFeature* RenderPipeline::FindFeature(const std::string& name) const {

@@ -1,6 +1,7 @@
 #include "engine/routine/Routine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 
@@ -89,6 +90,7 @@ struct RoutineScheduler::Timer {
     double next = 0.0;
     double interval = -1.0;
     std::string name;
+    std::function<bool()> hasWork;
     bool dead = false;
 };
 
@@ -178,6 +180,7 @@ bool RoutineScheduler::Ready(const Entry& e, WaitKind phase, double time, double
         case WaitKind::Realtime:
             return realtime + kTimeEpsilon >= e.resumeAt;
         case WaitKind::Until:
+        case WaitKind::UntilEvent:
             return !e.until || e.until();
         default:
             return false;
@@ -258,7 +261,8 @@ uint64_t RoutineScheduler::Invoke(std::function<void()> fn, float delay, const v
 }
 
 uint64_t RoutineScheduler::InvokeRepeating(std::function<void()> fn, float delay, float interval, const void* ownerKey,
-                                           std::weak_ptr<const void> life, std::string name) {
+                                           std::weak_ptr<const void> life, std::string name,
+                                           std::function<bool()> hasWork) {
     Timer t;
     t.id = _nextId++;
     t.owner = ownerKey;
@@ -268,6 +272,7 @@ uint64_t RoutineScheduler::InvokeRepeating(std::function<void()> fn, float delay
     t.next = Time::time + std::max(0.0f, delay);
     t.interval = interval;
     t.name = std::move(name);
+    t.hasWork = std::move(hasWork);
     _timers.push_back(std::move(t));
     return _timers.back().id;
 }
@@ -310,7 +315,11 @@ void RoutineScheduler::StepTimers(double time) {
         if (time + kTimeEpsilon < _timers[i].next) continue;
         auto fn = _timers[i].fn;  // the call may add timers and move the vector
         if (_timers[i].interval > 0.0) {
-            _timers[i].next += _timers[i].interval;
+            // On its own beat, without a catch-up run of the calls a sleep or a long frame
+            // passed over: one call, then the next beat after now.
+            const double interval = _timers[i].interval;
+            const double behind = time + kTimeEpsilon - _timers[i].next;
+            _timers[i].next += interval * (std::floor(behind / interval) + 1.0);
         } else if (_timers[i].interval == 0.0) {
             _timers[i].next = time;  // every frame
         } else {
@@ -345,12 +354,15 @@ double RoutineScheduler::SecondsUntilNextWork(double time, double realtime, floa
             case WaitKind::Realtime:
                 best = std::min(best, std::max(0.0, e->resumeAt - realtime));
                 break;
+            case WaitKind::UntilEvent:
+                if (!e->until || e->until()) return 0.0;
+                break;
             default:
                 return 0.0;  // next frame, end of frame and polled conditions need every frame
         }
     }
     for (auto& t : _timers)
-        if (!t.dead) best = std::min(best, scaled(t.next));
+        if (!t.dead && (!t.hasWork || t.hasWork())) best = std::min(best, scaled(t.next));
     return best;
 }
 

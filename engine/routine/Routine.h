@@ -19,7 +19,7 @@
 
 namespace engine {
 
-enum class WaitKind : uint8_t { None, Seconds, Realtime, NextFrame, EndOfFrame, Until };
+enum class WaitKind : uint8_t { None, Seconds, Realtime, NextFrame, EndOfFrame, Until, UntilEvent };
 
 struct WaitInstruction {
     WaitKind kind = WaitKind::None;
@@ -44,6 +44,13 @@ inline WaitInstruction WaitUntil(std::function<bool()> pred) {
 }
 inline WaitInstruction WaitWhile(std::function<bool()> pred) {
     return {WaitKind::Until, 0.0, [p = std::move(pred)] { return !p(); }};
+}
+// Like WaitUntil, for a condition that only some frame's own work can make true (an object
+// shown by a tap, a state a callback sets): it is checked in every frame that runs, but it
+// keeps no frame coming, so the idle loop sleeps through it. A frame that makes it true asks
+// for the next frame (SecondsUntilNextWork gives 0), where the routine resumes.
+inline WaitInstruction WaitUntilEvent(std::function<bool()> pred) {
+    return {WaitKind::UntilEvent, 0.0, std::move(pred)};
 }
 
 template <class T>
@@ -151,8 +158,10 @@ public:
     // Timers (Invoke, InvokeRepeating) on scaled time. `name` lets CancelInvoke(name) pick one.
     uint64_t Invoke(std::function<void()> fn, float delay, const void* ownerKey, std::weak_ptr<const void> life,
                     std::string name = {});
+    // `hasWork`, when given, says whether a call would do anything now: while it says no, the
+    // timer still runs in the frames that run, but the idle loop does not wake for it.
     uint64_t InvokeRepeating(std::function<void()> fn, float delay, float interval, const void* ownerKey,
-                             std::weak_ptr<const void> life, std::string name = {});
+                             std::weak_ptr<const void> life, std::string name = {}, std::function<bool()> hasWork = {});
     void CancelInvoke(const void* ownerKey);
     void CancelInvoke(const void* ownerKey, const std::string& name);
     void CancelTimer(uint64_t id);
@@ -167,7 +176,8 @@ public:
     bool HasFrameWork() const;
     // For the idle loop: how many real seconds from now the next routine or timer wants a
     // frame (0: every frame; infinity: nothing is waiting). Scaled waits are converted with
-    // the current time scale.
+    // the current time scale. Routines in WaitUntilEvent and timers with nothing to do count
+    // only once they are ready.
     double SecondsUntilNextWork(double time, double realtime, float timeScale) const;
     void Clear();
 

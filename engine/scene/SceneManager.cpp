@@ -87,13 +87,17 @@ void SceneManager::RemoveSceneLoadedListener(int id) {
 }
 
 void SceneManager::Install(World& world) {
-    world.AddPhaseHook(FramePhase::Tweens,
-                       [] { TweenManager::Default().Step(Time::deltaTime, Time::unscaledDeltaTime); });
-    world.AddPhaseHook(FramePhase::AfterFrame, [] {
-        if (!State().hasPending) return;
-        State().hasPending = false;
-        LoadSceneImmediate(State().pending);
-    });
+    world.AddPhaseHook(
+        FramePhase::Tweens, [] { TweenManager::Default().Step(Time::deltaTime, Time::unscaledDeltaTime); },
+        [] { return TweenManager::Default().ActiveCount() > 0 ? 0.0 : kNoFrameNeeded; });
+    world.AddPhaseHook(
+        FramePhase::AfterFrame,
+        [] {
+            if (!State().hasPending) return;
+            State().hasPending = false;
+            LoadSceneImmediate(State().pending);
+        },
+        [] { return State().hasPending ? 0.0 : kNoFrameNeeded; });
 }
 
 }  // namespace engine

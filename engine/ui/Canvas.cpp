@@ -259,13 +259,14 @@ void Canvas::UpdateLayout() {
     auto* scaler = o->GetComponent<CanvasScaler>();
     _scaleFactor = scaler && scaler->enabled() ? scaler->ScaleFor(screen) : 1.0f;
     if (!(_scaleFactor > 0)) _scaleFactor = 1;
-    rt->SetAnchors({0, 0}, {0, 0});
-    rt->SetPivot({0.5f, 0.5f});
+    // Set once: each of these re-derives the positions of the whole tree below.
+    if (rt->anchorMin() != Vector2(0, 0) || rt->anchorMax() != Vector2(0, 0)) rt->SetAnchors({0, 0}, {0, 0});
+    if (rt->pivot() != Vector2(0.5f, 0.5f)) rt->SetPivot({0.5f, 0.5f});
     rt->SetSizeDelta(screen / _scaleFactor);
     rt->SetAnchoredPosition(screen * 0.5f);
     rt->localRotation = Quaternion::identity();
     rt->localScale = Vector3(_scaleFactor, _scaleFactor, 1);
-    LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+    LayoutRebuilder::RebuildShownLayout(rt);
 }
 
 void Canvas::BuildDrawList() {

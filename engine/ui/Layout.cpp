@@ -125,8 +125,18 @@ float LayoutUtility::GetFlexibleSize(const RectTransform& rt, int axis) {
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
     if (!root || !root->gameObject()) return;
     root->SyncTree();
+    RunControllers(*root);
+}
+
+void LayoutRebuilder::RebuildShownLayout(RectTransform* root) {
+    if (!root || !root->gameObject()) return;
+    root->SyncShownTree();
+    RunControllers(*root);
+}
+
+void LayoutRebuilder::RunControllers(RectTransform& root) {
     thread_local std::vector<Controlled> list;
-    CollectControllers(*root->gameObject(), list);
+    CollectControllers(*root.gameObject(), list);
     if (list.empty()) return;
     Pass(list, true);
     Pass(list, false);

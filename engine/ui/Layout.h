@@ -2,7 +2,7 @@
 // Automatic layout: elements report their minimum, preferred and flexible sizes; controllers
 // (layout groups, content size fitters) set sizes and positions from them. A rebuild runs the
 // widths first (sizes bottom-up, then placements top-down) and then the heights, so a wrapped
-// text knows its width before it reports its height. The canvas rebuilds its whole tree once a
+// text knows its width before it reports its height. The canvas rebuilds its shown tree once a
 // frame before drawing; code that needs the result at once calls ForceRebuildLayoutImmediate.
 #include <vector>
 
@@ -53,6 +53,12 @@ struct LayoutUtility {
 
 struct LayoutRebuilder {
     static void ForceRebuildLayoutImmediate(RectTransform* root);
+    // The canvas's rebuild before it draws: the same, but the positions of inactive subtrees
+    // (panels put away) are left until they show; they are re-derived in the frame they do.
+    static void RebuildShownLayout(RectTransform* root);
+
+private:
+    static void RunControllers(RectTransform& root);
 };
 
 // Layout groups and fitters list themselves while enabled, so that a rebuild visits only them

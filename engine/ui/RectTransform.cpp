@@ -112,6 +112,23 @@ void RectTransform::SyncTree() {
     SyncChildren();
 }
 
+void RectTransform::SyncShownTree() {
+    SyncSelf();
+    SyncShownChildren();
+}
+
+void RectTransform::SyncShownChildren() {
+    SceneObject* o = gameObject();
+    if (!o) return;
+    const Rect mine = rect();
+    for (auto& ch : o->children())
+        if (ch->activeSelf())
+            if (auto* c = AsRect(&ch->transform())) {
+                c->SyncSelfIn(mine);
+                c->SyncShownChildren();
+            }
+}
+
 void RectTransform::SyncChain() const {
     RectTransform* chain[64];
     int n = 0;

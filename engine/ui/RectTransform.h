@@ -80,6 +80,8 @@ public:
     RectTransform* parentRect() const;
     // Re-derives localPosition here and below, after a parent changed size or the tree moved.
     void SyncTree();
+    // The same, leaving out inactive subtrees: the canvas's walk once a frame.
+    void SyncShownTree();
     // Re-derives localPosition along the chain of parents, so that world values read now are
     // right even before the canvas has laid out this frame (a tree just built or re-parented).
     void SyncChain() const;
@@ -90,6 +92,7 @@ private:
     void SyncSelfIn(const Rect& parentRect);
     void SyncTreeIn(const Rect& parentRect);
     void SyncChildren();
+    void SyncShownChildren();
     Vector2 ParentSize() const;
     Rect ParentRect() const;
 

@@ -302,12 +302,15 @@ TEST(BrowserSearch, TypedWordsFindCountriesAndPlacesAndOnlyTheNewestSearchShows)
     int before = front.answered;
     front.release = true;
     ASSERT_TRUE(b.StepUntil([&] { return front.answered == before + 1; }, 600));
+    // The server has answered; the answer reaches the view a few frames later, however fast
+    // those frames run.
+    ASSERT_TRUE(b.StepUntil([&] { return b.tw->log().Contains("came after a newer search"); }, 600))
+        << b.tw->log().Joined();
     b.Frames(5);
     EXPECT_EQ(b.Layout(), second);
     EXPECT_EQ(b.search->countries[0].name, "埃及");
     EXPECT_FALSE(b.Panel("SearchScroll View/NoResult")->activeSelf());
     EXPECT_EQ(front.Words().back(), "埃及");
-    EXPECT_TRUE(b.tw->log().Contains("came after a newer search"));
 }
 
 TEST(BrowserSelection, APressClosesThePopUpAndOnlyATapOnAPlaceOpensIt) {

@@ -446,18 +446,22 @@ TEST_F(UIMainTest, TheRouteListStartsWithTheFirstRouteAnimatingAndRefusesClosedR
     EXPECT_EQ(TextOf(first->FindChild("C/title")), "丝绸之路");
 
     // Right after Init, before the route topic was ever opened: the first route is selected
-    // and its play icon runs through the frames.
+    // and its play icon's animation is started; while the route panel is put away it stands
+    // still (nobody sees it), and it runs through the frames once the panel shows.
     EXPECT_TRUE(first->GetComponent<RoundedImage>()->gradient.enabled);
     EXPECT_FALSE(second->GetComponent<RoundedImage>()->gradient.enabled);
     EXPECT_TRUE(first->FindChild("btnPlay")->activeSelf());
     EXPECT_FALSE(second->FindChild("btnPlay")->activeSelf());
-    std::set<std::string> frames;
-    for (int i = 0; i < 12; ++i) {
-        frames.insert(SpriteName(first->FindChild("btnPlay")));
-        tw->WaitFrames(3);
-    }
-    EXPECT_GE(frames.size(), 5u);
-    for (const std::string& f : frames) EXPECT_EQ(f.rfind("预合成 1_000", 0), 0u) << f;
+    EXPECT_TRUE(ui->_routineAniSprite.IsRunning());
+    auto iconFrames = [&] {
+        std::set<std::string> frames;
+        for (int i = 0; i < 12; ++i) {
+            frames.insert(SpriteName(first->FindChild("btnPlay")));
+            tw->WaitFrames(3);
+        }
+        return frames;
+    };
+    EXPECT_EQ(iconFrames().size(), 1u) << "the hidden icon stands still";
     // The closed route: faded, waiting, no play button.
     EXPECT_TRUE(closed->FindChild("wait")->activeSelf());
     EXPECT_FALSE(closed->FindChild("btnPlay")->activeSelf());
@@ -465,6 +469,11 @@ TEST_F(UIMainTest, TheRouteListStartsWithTheFirstRouteAnimatingAndRefusesClosedR
 
     ChooseTopic("btnLine");
     ASSERT_EQ(ui->curIndex2, 0);
+    EndRoute();
+    ASSERT_TRUE(first->FindChild("btnPlay")->activeInHierarchy());
+    const std::set<std::string> frames = iconFrames();
+    EXPECT_GE(frames.size(), 5u);
+    for (const std::string& f : frames) EXPECT_EQ(f.rfind("预合成 1_000", 0), 0u) << f;
     struct Case {
         const char* route;  // tapped by its name
         int curIndex2;      // after the tap

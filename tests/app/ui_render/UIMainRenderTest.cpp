@@ -294,6 +294,91 @@ TEST_F(UIMainRender, ADetailShowsItsLitLyricLineInTheAccent) {
     EXPECT_LE(accentPlain, 2) << "the accent stays on the lit line";
 }
 
+// The player's loop as it runs between a person's touches: after each frame it sleeps for as
+// long as the world allows, and the next frame's clock takes the sleep in.
+struct IdleRun {
+    int frames = 0, drawn = 0, partial = 0;
+};
+IdleRun RunIdle(TestWorld& tw, RenderPipeline& pipeline, double seconds) {
+    IdleRun run;
+    for (const double end = Time::unscaledTime + seconds; Time::unscaledTime < end;) {
+        const double sleep = tw.world().IdleSleepSeconds(TestWorld::kFrame);
+        tw.Step(1, sleep > 0 ? float(sleep) : TestWorld::kFrame);
+        ++run.frames;
+        run.drawn += pipeline.lastFrameDrawn();
+        run.partial += pipeline.lastFrameDrawn() && pipeline.stats().partial;
+    }
+    return run;
+}
+
+// The spin stopped by a tap, nothing moves but the animated markers: the loop wakes only on
+// their step clock, and every wake draws just their rectangles. The selected route's icon
+// animation (started while the route panel is put away) and the narration progress tick (with
+// nothing playing) keep no frame coming; the icon still animates once its panel shows.
+TEST_F(UIMainRender, AStillGlobeWakesTheLoopOnlyOnTheMarkersStepClock) {
+    CamOp::Intance->IsModleContinuousRotate = true;
+    ASSERT_TRUE(Succeeded(tw->Tap(Vector2(1150, 100))));  // right of the globe, below the panels
+    ASSERT_FALSE(CamOp::Intance->IsModleContinuousRotate) << "a tap stops the spin";
+    tw->WaitFrames(120);
+    ASSERT_FALSE(ui->listLine.empty());
+    SceneObject* icon = ui->listLine[0]->FindChild("btnPlay");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_FALSE(icon->activeInHierarchy()) << "the route panel is put away";
+    ASSERT_TRUE(ui->_routineAniSprite.IsRunning()) << "the selected route's icon animation has started";
+    ASSERT_TRUE(ui->IsInvoking("UpdateAudioProgress"));
+
+    const int seconds = 4;
+    const IdleRun still = RunIdle(*tw, *pipeline, seconds);
+    EXPECT_NEAR(still.frames, seconds * SpriteGif::StepsPerSecond, 1) << "one wake per tick of the step clock";
+    EXPECT_EQ(still.drawn, still.frames) << "a wake that draws nothing is a wake for nothing";
+    EXPECT_EQ(still.partial, still.drawn) << "each tick redraws only the markers' rectangles";
+
+    // The routes: the first one plays with the list put away; its end button brings the list
+    // back, with the selected route's icon animating on its own 0.04 s beat.
+    ChooseTopic("btnLine");
+    ASSERT_TRUE(Succeeded(tw->Tap("UIMain/btnEndAni"))) << tw->log().Joined();
+    tw->WaitFrames(40);
+    ASSERT_TRUE(icon->activeInHierarchy());
+    auto* image = icon->GetComponent<UIImage>();
+    ASSERT_NE(image, nullptr);
+    const auto before = image->sprite();
+    const IdleRun shown = RunIdle(*tw, *pipeline, 0.5);
+    EXPECT_NE(image->sprite(), before) << "the shown icon animates";
+    EXPECT_GE(shown.frames, 10) << "and wakes the loop for its frames";
+}
+
+// A narration that plays moves its time and slider ten times a second, so its progress tick
+// wakes the idle loop; paused, the tick has nothing to do and wakes nothing.
+TEST_F(UIMainRender, APlayingNarrationWakesTheIdleLoopForItsProgressAndAPausedOneDoesNot) {
+    ChooseTopic("btnKn");
+    TapText("动物");
+    TapText("孟加拉虎", 3);
+    ASSERT_TRUE(ui->isDetailOn());
+    AudioManager* am = AudioManager::Instance;
+    ASSERT_NE(am, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return am->IsItemPlaying() && am->GetItemPos() > 0.5f; }, 1200)) << tw->log().Joined();
+    // The picked marker's pulse runs every frame; without it the tick is the clock that counts.
+    mm->StopImgScale();
+    Text* elapsed = ui->panelDetail->FindChild("Slider/txtLeft")->GetComponent<Text>();
+    ASSERT_NE(elapsed, nullptr);
+    const std::string before = elapsed->text();
+    const int seconds = 2;
+    const IdleRun playing = RunIdle(*tw, *pipeline, seconds);
+    EXPECT_GE(playing.frames, seconds * 9) << "the progress tick wakes the loop while the narration plays";
+    EXPECT_LT(playing.frames, seconds * 40) << "but it does not keep every frame";
+    EXPECT_NE(elapsed->text(), before) << "and the time shown moves on";
+
+    ASSERT_TRUE(Succeeded(tw->Tap("UIMain/panelList/bg/panelDetail/btnPlay")));
+    tw->WaitFrames(30);
+    ASSERT_FALSE(am->IsItemPlaying());
+    mm->StopImgScale();
+    const std::string paused = elapsed->text();
+    const IdleRun still = RunIdle(*tw, *pipeline, seconds);
+    // The markers' steps, and a tick or two while what it shows settles on the pause.
+    EXPECT_LE(still.frames, seconds * SpriteGif::StepsPerSecond + 4) << "paused, the tick wakes nothing";
+    EXPECT_EQ(elapsed->text(), paused);
+}
+
 }  // namespace
 
 // Left alone after a tap on empty space, the globe draws a frame only on the animated markers'

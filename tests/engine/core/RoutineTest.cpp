@@ -204,3 +204,33 @@ TEST_F(RoutineTest, IdleLoopKnowsWhenTheNextWorkIsDue) {
     host->StartRoutine(poller());
     EXPECT_EQ(s.SecondsUntilNextWork(Time::time, Time::unscaledTime, 1.0f), 0.0);
 }
+
+// What a still view waits on keeps no frame coming until it has something to do: a routine
+// waiting for an event, a repeating call with nothing to do. Each still runs in the frames
+// that run; a wake from a long sleep makes one call, not a catch-up run.
+TEST_F(RoutineTest, WorkWithNothingToDoLetsTheLoopSleep) {
+    auto& s = tw.world().routines();
+    auto until = [&] { return s.SecondsUntilNextWork(Time::time, Time::unscaledTime, 1.0f); };
+    bool shown = false, resumed = false;
+    const bool* shownFlag = &shown;
+    auto waiter = [](const bool* flag, bool* done) -> Routine {
+        WaitInstruction w = WaitUntilEvent([flag] { return *flag; });
+        co_await std::move(w);
+        *done = true;
+    };
+    host->StartRoutine(waiter(shownFlag, &resumed));
+    int ticks = 0;
+    bool busy = false;
+    host->InvokeRepeating([&] { ++ticks; }, 0.1f, 0.1f, "tick", [&] { return busy; });
+    EXPECT_TRUE(std::isinf(until())) << "neither the waiting routine nor the idle timer is due";
+
+    tw.Step(1, 2.0f);  // a long sleep, woken by something else
+    EXPECT_EQ(ticks, 1) << "one call for the beats the sleep passed over";
+    busy = true;
+    EXPECT_GT(until(), 0.0) << "a timer with work is due on its next beat";
+    EXPECT_LE(until(), 0.1 + 1e-6);
+    shown = true;
+    EXPECT_EQ(until(), 0.0) << "a frame that set the event asks for the next one";
+    tw.Step();
+    EXPECT_TRUE(resumed);
+}

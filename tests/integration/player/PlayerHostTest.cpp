@@ -175,7 +175,9 @@ TEST(PlayerHost, MessagesFromANamedPipeAcrossTwoWriters) {
                         dir / "log.txt");
     ASSERT_TRUE(player.started());
     ASSERT_TRUE(player.WaitFor("SUCCESS", std::chrono::seconds(60))) << ReadAll(dir / "log.txt");
-    for (const char* m : {R"({"ID":1004,"Data":{"EarthRotate":false}})", R"({"ID":1003,"Data":{"sound":false}})"}) {
+    // The globe keeps spinning, so frames keep coming and the counted ones end the run soon (a
+    // still globe's player sleeps between its markers' steps).
+    for (const char* m : {R"({"ID":1004,"Data":{"EarthRotate":true}})", R"({"ID":1003,"Data":{"sound":false}})"}) {
         std::ofstream writer(fifo);  // waits for the player's reader, as a host's writer does
         writer << m << "\n";
     }
