@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -69,6 +70,13 @@ void AudioEngine::Update(float unscaledDeltaTime) {
         _device->Advance(unscaledDeltaTime);
     }
     _mixer.CollectRetired();
+}
+
+double AudioEngine::SecondsUntilRefill() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (const AudioSource* source : _sources)
+        if (source->PlaysStream()) due = std::min(due, kRefillSeconds / std::max(1.0, double(source->pitch)));
+    return due;
 }
 
 void AudioEngine::Shutdown() {

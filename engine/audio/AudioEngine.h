@@ -36,6 +36,12 @@ public:
     bool Init(bool useNullDevice);
     void Update(float unscaledDeltaTime);
     void Shutdown();
+    // For the idle loop, asked just after a frame refilled the rings: seconds until a playing
+    // stream's ring wants refilling again (infinity while no streamed clip plays). The loop may
+    // sleep for up to a second on a still globe, longer than a ring lasts; this wakes it with
+    // a third of the ring still ahead, sooner for a source played faster.
+    static constexpr double kRefillSeconds = 0.4;
+    double SecondsUntilRefill() const;
 
     bool IsInitialized() const { return _device != nullptr; }
     bool IsNullDevice() const { return _device && _device->IsNull(); }

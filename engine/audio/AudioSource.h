@@ -64,6 +64,8 @@ public:
     void Sync();
     // The decoded samples this source holds for a streamed clip (its ring); 0 otherwise.
     int64_t StreamBytes() const;
+    // Playing a streamed clip, so its ring needs refilling while it plays.
+    bool PlaysStream() const { return _stream != nullptr && _state == State::Playing; }
 
 private:
     friend class AudioEngine;

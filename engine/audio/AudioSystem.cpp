@@ -11,7 +11,9 @@ std::shared_ptr<AudioEngine> InstallAudio(World& world, bool nullDevice) {
     auto audio = std::make_shared<AudioEngine>();
     audio->Init(nullDevice);
     // Real seconds: a paused game clock does not stop the music.
-    world.AddPhaseHook(FramePhase::Render, [audio] { audio->Update(Time::unscaledDeltaTime); });
+    world.AddPhaseHook(
+        FramePhase::Render, [audio] { audio->Update(Time::unscaledDeltaTime); },
+        [audio] { return audio->SecondsUntilRefill(); });
     return audio;
 }
 

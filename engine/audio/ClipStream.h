@@ -16,8 +16,9 @@ class MpegReader;
 
 class ClipStream {
 public:
-    // Frames held ahead of the voice. At 44.1 kHz about 0.74 s: more than the longest the
-    // player sleeps between frames (a quarter of a second) and a slow frame or two besides.
+    // Frames held ahead of the voice. At 44.1 kHz about 0.74 s: while a stream plays the idle
+    // loop wakes in time to refill it (AudioEngine::SecondsUntilRefill), with room for a slow
+    // frame or two besides.
     static constexpr int64_t kRingFrames = 32768;
 
     explicit ClipStream(const AudioClip& clip);

@@ -4,10 +4,14 @@
 // takes (play, pause, seek, the loop over the end, a switch to another track and back).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/ClipBuffer.h"
 #include "engine/audio/ClipStream.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "tests/engine/audio/AudioTestUtil.h"
 
 using namespace engine;
@@ -173,6 +177,40 @@ TEST(AudioStream, ALongStepOnTheNullDevicePlaysOnByTheClock) {
     EXPECT_NEAR(source->GetTime(), 10.0f, 0.02f);
     audio.Update(clip->Length());
     EXPECT_FALSE(source->IsPlaying()) << "played to its end";
+}
+
+// A still globe lets the loop sleep for up to a second, longer than a ring lasts: while a
+// streamed track plays, the world's next frame comes before the ring runs out, sooner when it
+// plays faster; paused or stopped, the music asks for no frame.
+TEST(AudioStream, APlayingStreamWakesTheIdleLoopBeforeItsRingRunsOut) {
+    World world;
+    auto audio = InstallAudio(world, /*nullDevice=*/true);
+    auto source = audio->CreateSource();
+    source->clip = AudioClip::FromFile(MusicPath()).clip;
+    ASSERT_TRUE(source->clip && source->clip->IsStreamed());
+    const double ringSeconds = double(ClipStream::kRingFrames) / source->clip->Frequency();
+    world.Frame(kFrame);
+    EXPECT_TRUE(std::isinf(world.SecondsUntilNextFrame()));
+
+    source->Play();
+    world.Frame(kFrame);
+    const double due = world.SecondsUntilNextFrame();
+    EXPECT_GT(due, 0.1);
+    EXPECT_LT(due, ringSeconds * 0.75);
+    source->pitch = 2.0f;
+    world.Frame(kFrame);
+    EXPECT_LT(world.SecondsUntilNextFrame(), ringSeconds / 2 * 0.75);
+    // Woken when it asked, the source has not run dry.
+    for (int i = 0; i < 10; ++i) world.Frame(float(world.SecondsUntilNextFrame()));
+    EXPECT_FALSE(source->IsStarved());
+
+    source->Pause();
+    world.Frame(kFrame);
+    EXPECT_TRUE(std::isinf(world.SecondsUntilNextFrame()));
+    source->UnPause();
+    source->Stop();
+    world.Frame(kFrame);
+    EXPECT_TRUE(std::isinf(world.SecondsUntilNextFrame()));
 }
 
 // A track that arrives over the network plays from its first frames, decoded whole as the
