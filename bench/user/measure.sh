@@ -9,7 +9,9 @@
 # Programs: the release player (build/release/player/globe, packaged content, no content
 # service), bench_floor (SDL2 + GL ES 3, a textured sphere and as many alpha-blended markers as
 # the packaged documents place on the globe, no engine) and Marble (marble-qt; installed with
-# apt-get when missing, skipped with a note when it cannot be).
+# apt-get when missing, skipped with a note when it cannot be). The view draws with 4 samples a
+# pixel, and so does the floor ("floor"); the steady frame is also measured for the floor
+# without multisampling ("floor 1x"), so that both ratios are printed.
 #
 # Each run is one bench_xrun (bench/user/xrun.cpp), which starts the program itself and
 #   start   exec -> the first screen grab that shows the globe with its markers (grabs every
@@ -79,7 +81,8 @@ run() {
     # At a fixed moment, noon in Beijing: the globe starts over China, and its lit side is what
     # the start detection looks for, whatever the hour of the run.
     view) cmd=("$player" --size 1280x720 --time 2027-01-02T12:00:00+08:00) ;;
-    floor) cmd=("$floor" --size 1280x720 --markers "$markers") ;;
+    floor) cmd=("$floor" --size 1280x720 --markers "$markers" --msaa 4) ;;
+    floor1x) cmd=("$floor" --size 1280x720 --markers "$markers" --msaa 0) ;;
     marble) cmd=("$marble" --geometry 1280x720+0+0) opts=(--detect change --drag-centre 800 370) ;;
   esac
   if [ "$mode" = frame ]; then
@@ -104,6 +107,7 @@ for cores in all 0,1; do
       run "$cores" "$p" user "$n"
       [ "$p" = marble ] || run "$cores" "$p" frame "$n"
     done
+    run "$cores" floor1x frame "$n"
   done
 done
 
@@ -117,7 +121,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 
 {
   echo
   echo "Medians of $runs runs ($(nproc) cores and pinned to 0,1; software GL, Xvfb 1280x720; raw: $raw)"
-  printf '%-34s %10s %10s %10s %12s %12s\n' measure view floor marble view/floor view/marble
+  printf '%-34s %10s %10s %10s %10s %12s %12s %12s\n' measure view floor "floor 1x" marble view/floor \
+    "view/flr 1x" view/marble
   for cores in all 0,1; do
     label=$([ "$cores" = all ] && echo "all cores" || echo "2 cores")
     for m in "start s:user:ready_s" "steady frame ms:frame:frame_ms" "CPU still, cores:user:still_cores" \
@@ -127,7 +132,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 
       v=$(median "$cores" view "$mode" "$key")
       f=$(median "$cores" floor "$mode" "$key")
       if [ "$mode" = frame ]; then k=-; else k=$(median "$cores" marble "$mode" "$key"); fi
-      printf '%-34s %10s %10s %10s %12s %12s\n' "$name ($label)" "$v" "$f" "$k" "$(ratio "$v" "$f")" "$(ratio "$v" "$k")"
+      f1=$(median "$cores" floor1x "$mode" "$key")
+      printf '%-34s %10s %10s %10s %10s %12s %12s %12s\n' "$name ($label)" "$v" "$f" "$f1" "$k" "$(ratio "$v" "$f")" \
+        "$(ratio "$v" "$f1")" "$(ratio "$v" "$k")"
     done
   done
 } | tee -a "$raw"
