@@ -438,8 +438,11 @@ std::shared_ptr<Texture> Solid(Color32 c, const char* name) {
     auto t = std::make_shared<Texture>(1, 1);
     t->SetPixels({c.r, c.g, c.b, c.a});
     t->name = name;
-    t->mipmaps = false;
-    t->filterMode = FilterMode::Point;
+    // Sampled like every picture (trilinear, repeated): a software rasterizer compiles a
+    // program's code once per kind of sampling it meets, and a point-sampled stand-in for an
+    // unset texture would cost each program that draws with one a second compile.
+    t->mipmaps = true;
+    t->filterMode = FilterMode::Trilinear;
     t->keepPixels = true;
     return t;
 }
