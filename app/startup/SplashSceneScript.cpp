@@ -109,8 +109,14 @@ Routine SplashSceneScript::StartRoutineBody() {
     // After the splash's first frame, so that it shows before the work starts. The globe's
     // pictures are asked for first: they decode on the decode workers while the programs build.
     StartRoutine(PrefetchGlobe());
-    Shader::WarmUp(kGlobeShaders);
-    Shader::WarmUp(kGlobeVariants);
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    const int built = Shader::WarmUp(kGlobeShaders);
+    const auto t1 = Clock::now();
+    const int drawn = Shader::WarmUp(kGlobeVariants);
+    const auto ms = [](Clock::duration d) { return std::to_string(int(d / std::chrono::milliseconds(1))); };
+    Log::Info("启动场景 着色器: " + std::to_string(built) + " 个程序 " + ms(t1 - t0) + " ms, " + std::to_string(drawn) +
+              " 种绘制 " + ms(Clock::now() - t1) + " ms");
 }
 
 Routine SplashSceneScript::DelayLoad() {
