@@ -775,9 +775,9 @@ private:
             SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
                         t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
             if (mips && t.maxMipLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.maxMipLevel);
-            _sampling[t.gpu.id] =
-                SamplingKey(int(t.format()), t.filterMode == FilterMode::Point ? 0 : (mips ? 2 : 1),
-                            t.wrapMode == TextureWrapMode::Repeat, mips && t.maxMipLevel >= 0, w0, h0);
+            _sampling[t.gpu.id] = SamplingKey(int(t.format()), t.filterMode == FilterMode::Point ? 0 : (mips ? 2 : 1),
+                                              t.wrapMode == TextureWrapMode::Repeat, mips && t.maxMipLevel >= 0, w0, h0,
+                                              !mips || (w0 == 1 && h0 == 1) || t.maxMipLevel == 0);
             if (alpha) {
                 // Glyph coverage reads as white with that alpha, so text shares the sprite path.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
@@ -850,7 +850,7 @@ private:
         BindForUpload(rt.gpu.id);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         SetSampling(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
-        _sampling[rt.gpu.id] = SamplingKey(0, 1, false, false, rt.width(), rt.height());
+        _sampling[rt.gpu.id] = SamplingKey(0, 1, false, false, rt.width(), rt.height(), true);
         rt.gpu.device = id();
         rt.gpu.uploaded = rt.version();
         glGenFramebuffers(1, &rt.framebuffer.id);
@@ -1280,7 +1280,11 @@ private:
                     _traceTextures += " " + u.name + "=" + used->name + "/" + std::to_string(used->width()) + "x" +
                                       std::to_string(used->height());
                 if (u.texelSize >= 0) {
-                    float w = float(used->width()), h = float(used->height());
+                    // The one-colour stand-ins read as 1x1, whatever their size: "unset".
+                    const bool solid = used == Texture::White().get() || used == Texture::Black().get() ||
+                                       used == Texture::Gray().get() || used == Texture::Bump().get() ||
+                                       used == Texture::Clear().get();
+                    float w = solid ? 1.0f : float(used->width()), h = solid ? 1.0f : float(used->height());
                     glUniform4f(u.texelSize, 1.0f / w, 1.0f / h, w, h);
                 }
                 continue;
@@ -1329,20 +1333,19 @@ private:
     // counts the new ones in `stats.programVariants`.
 
     // What the code depends on for a bound texture: format, filtering, wrapping, a mipmap
-    // limit, and whether its sides are powers of two.
+    // limit, whether its sides are powers of two, and whether it has a single level.
     uint32_t SamplingOf(GLuint tex) const {
         auto it = _sampling.find(tex);
         return it == _sampling.end() ? 0 : it->second;
     }
-    static uint32_t SamplingKey(int format, int filter, bool repeat, bool mipLimit, int w, int h) {
+    static uint32_t SamplingKey(int format, int filter, bool repeat, bool mipLimit, int w, int h, bool oneLevel) {
         auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
         return uint32_t(1 + format) | uint32_t(filter) << 3 | uint32_t(repeat) << 5 | uint32_t(mipLimit) << 6 |
-               uint32_t(pot(w)) << 7 | uint32_t(pot(h)) << 8;
+               uint32_t(pot(w)) << 7 | uint32_t(pot(h)) << 8 | uint32_t(oneLevel) << 9;
     }
 
     void NoteVariant(const Program& p, const Shader& sh, uint64_t samplers, VertexInput layout) {
-        GLint fb = 0, samples = 0, depth = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fb);
+        GLint samples = 0, depth = 0;
         glGetIntegerv(GL_SAMPLES, &samples);
         glGetIntegerv(GL_DEPTH_BITS, &depth);
         const RenderState& st = sh.state();
@@ -1350,6 +1353,12 @@ private:
                                uint64_t(samples & 31) << 7 | uint64_t(depth > 0) << 12 | uint64_t(layout) << 13;
         const uint64_t key = (uint64_t(p.id) << 48) ^ (state << 32) ^ samplers;
         if (!_variants.insert(key).second) {
+            // A known variant whose draw is still slow: the driver compiled for something the
+            // key leaves out.
+            if (_traceVariants) {
+                _coldStart = std::chrono::steady_clock::now();
+                _slowWhat = sh.name() + _traceTextures;
+            }
             _traceTextures.clear();
             return;
         }
@@ -1363,13 +1372,18 @@ private:
     }
 
     // After a draw: with GLOBE_TRACE_VARIANTS set, how long a draw of a new variant took.
+    // With GLOBE_TRACE_VARIANTS set, each draw waits for the GPU, so that a slow one is seen.
     void Drawn() {
-        if (_coldWhat.empty()) return;
+        if (_coldWhat.empty() && _slowWhat.empty()) return;
         glFinish();
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _coldStart).count();
-        Log::Info("program variant " + _coldWhat + ": " + std::to_string(ms) + " ms");
+        if (!_coldWhat.empty())
+            Log::Info("program variant " + _coldWhat + ": " + std::to_string(ms) + " ms");
+        else if (ms > 15)
+            Log::Info("slow draw of a known variant " + _slowWhat + ": " + std::to_string(ms) + " ms");
         _coldWhat.clear();
+        _slowWhat.clear();
     }
 
     static bool Mirrored(const Matrix4x4& m) {
@@ -1423,7 +1437,7 @@ private:
     std::unordered_set<uint64_t> _variants;          // program variants drawn so far
     bool _traceVariants = std::getenv("GLOBE_TRACE_VARIANTS") != nullptr;
     std::chrono::steady_clock::time_point _coldStart;
-    std::string _coldWhat, _traceTextures;
+    std::string _coldWhat, _slowWhat, _traceTextures;
     // Warm-up draws: their target, triangle and stand-in textures.
     MultisampleTarget _warmMs;
     GLuint _warmFbo = 0, _warmRb[2] = {0, 0};
