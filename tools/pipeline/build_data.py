@@ -140,9 +140,11 @@ def build_atlases(work, pngquant):
     return summary + pages, frame_keys
 
 
-# The markers' frames are drawn at 125 of their 128 pixels, as when each marker had a page of
-# its own (eight frames on 512 x 256).
-FRAME_SCALE = 250 / 256
+# A marker on the globe shows its frames at a few dozen pixels: they are packed at 62 of their
+# 128 pixels (the half of the 125 they had on pages of their own, which the view uploaded at half
+# size), on pages of 1024 x 1024. The view draws the same and decodes a quarter of the pixels.
+FRAME_SCALE = 125 / 256
+FRAME_PAGE = 1024
 
 
 def marker_longitudes():
@@ -174,7 +176,8 @@ def build_frames(work, pngquant):
     lng = marker_longitudes()
     markers = sorted(os.listdir(frames_root), key=lambda m: (lng.get(m, 1000.0), m))
     groups = [("sa" + m, atlas.load_pictures(frame_pictures(os.path.join(frames_root, m)))) for m in markers]
-    pages, placed = atlas.write_shared_atlases(out, "frames", groups, FRAME_SCALE, pngquant=pngquant)
+    pages, placed = atlas.write_shared_atlases(out, "frames", groups, FRAME_SCALE, pngquant=pngquant,
+                                               page_side=FRAME_PAGE)
     return pages, sorted(key for key, _ in placed)
 
 
