@@ -236,9 +236,10 @@ std::string LoadingPipeline::Animate(SceneObject& m, const Entities::AllData& it
     _mm.saHandles.push_back(handle);
     auto atlas = handle.WaitForCompletion();
     if (!atlas) return handle.Error();
-    // The frames are packaged at 125 px and a marker on the globe shows them at a few dozen
-    // pixels: half the picture draws the same and holds a quarter of the bytes.
-    if (atlas->texture()) atlas->texture()->droppedLevels = 1;
+    // The markers share a few pages, packaged at the size a marker shows them: the first marker
+    // of a page starts its decode on the decode workers, so that the first frame drawing its
+    // markers does not decode it on the main thread.
+    if (atlas->texture()) atlas->texture()->DecodeInBackground();
     auto* gif = m.GetComponent<SpriteGif>();
     if (!gif) return "spriteGifTemplate has no SpriteGif";
     gif->Play(atlas, speedOf);

@@ -8,6 +8,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
@@ -39,6 +40,27 @@ constexpr std::string_view kGlobeShaders[] = {
     "Sprites/Default",  "Text",  "UI/Default",  "Unlit/Transparent", "Hidden/Outline", "Sprites/OnTop",
 };
 
+// And the ways the globe's first frames draw them. A software rasterizer (Mesa's llvmpipe)
+// compiles a program's code at its first draw of each combination of state, target and kinds
+// of texture, 40 to 140 ms each: the splash draws each one once. The list follows the textures
+// the globe draws with; a draw the list misses is counted in the device's programVariants
+// and a test names it.
+const TextureKind kGlyphs{TextureFormat::Alpha8, FilterMode::Trilinear, TextureWrapMode::Clamp, 3};
+const TextureKind kGray{TextureFormat::Gray8};
+const TextureKind kUnmipped{TextureFormat::RGBA32, FilterMode::Bilinear};
+const ProgramVariant kGlobeVariants[] = {
+    {"UI/Default", VertexInput::Batches, {}},
+    {"UI/Default", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
+    {"Globe", VertexInput::Mesh, {{"_MaskMap", kGray}}},
+    {"Globe/Night", VertexInput::Mesh, {}},
+    {"Globe/Moon", VertexInput::Mesh, {}},
+    {"Skybox/Panoramic", VertexInput::Mesh, {{"_MainTex", kUnmipped}}},
+    {"Sprites/Default", VertexInput::Batches, {}},
+    {"Sprites/OnTop", VertexInput::Batches, {}},
+    {"Text", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
+    {"Hidden/Outline", VertexInput::Outline, {}},
+};
+
 // What the globe's first frame draws from the catalog. Loaded while the splash is up and the
 // globe scene fetches its documents, the pictures decode (with their mipmap chains) on the
 // decode workers in that time rather than on the main thread in the globe's first frame. The
@@ -60,7 +82,6 @@ void SplashSceneScript::OnEnable() {
 
 void SplashSceneScript::Start() {
     StartRoutine(StartRoutineBody());
-    StartRoutine(PrefetchGlobe());
 }
 
 void SplashSceneScript::OnDestroy() {
@@ -69,8 +90,6 @@ void SplashSceneScript::OnDestroy() {
 }
 
 Routine SplashSceneScript::PrefetchGlobe() {
-    // After the splash's first frame, like the shaders.
-    co_await EndOfFrame();
     for (const char* key : kFirstFrameTextures) _textures.push_back(Assets::LoadAsync<Texture>(key));
     for (const char* key : kFirstFrameAtlases) _atlases.push_back(Assets::LoadAsync<SpriteAtlas>(key));
     // An atlas keeps its picture encoded until it is drawn; these are drawn at once.
@@ -87,8 +106,17 @@ Routine SplashSceneScript::PrefetchGlobe() {
 Routine SplashSceneScript::StartRoutineBody() {
     Log::Info("启动场景 Start");
     co_await EndOfFrame();
-    // After the splash's first frame, so that it shows before the work starts.
-    Shader::WarmUp(kGlobeShaders);
+    // After the splash's first frame, so that it shows before the work starts. The globe's
+    // pictures are asked for first: they decode on the decode workers while the programs build.
+    StartRoutine(PrefetchGlobe());
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    const int built = Shader::WarmUp(kGlobeShaders);
+    const auto t1 = Clock::now();
+    const int drawn = Shader::WarmUp(kGlobeVariants);
+    const auto ms = [](Clock::duration d) { return std::to_string(int(d / std::chrono::milliseconds(1))); };
+    Log::Info("启动场景 着色器: " + std::to_string(built) + " 个程序 " + ms(t1 - t0) + " ms, " + std::to_string(drawn) +
+              " 种绘制 " + ms(Clock::now() - t1) + " ms");
 }
 
 Routine SplashSceneScript::DelayLoad() {

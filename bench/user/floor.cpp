@@ -4,13 +4,18 @@
 // frame. It behaves as a careful program would, so that its CPU is a floor too: it spins until
 // the first press, then draws only when a drag moves the globe, and sleeps on events otherwise.
 //
-//   bench_floor [--size WxH] [--markers N] [--fast]
+//   bench_floor [--size WxH] [--markers N] [--fast] [--msaa N]
 //
 // Frames are paced to 60 a second unless --fast. With GLOBE_SWAP_LOG=FILE every swap appends
 // its steady-clock time in nanoseconds to FILE, as the player does.
+//
+// Like the view, it draws with 4 samples a pixel by default (--msaa N, 0 for none): into a
+// multisampled colour + depth framebuffer of the window's size that is resolved onto the window
+// before each swap. The view's steady frame is then compared with the same visible result.
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -169,10 +174,52 @@ GLuint MarkerTexture() {
     return t;
 }
 
+// The window's colour format, for a resolve blit (both sides must match).
+GLenum SurfaceFormat() {
+    GLint r = 0, g = 0, b = 0, a = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &r);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &g);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &b);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &a);
+    glGetError();
+    if (r == 5 && g == 6 && b == 5) return GL_RGB565;
+    if (r == 8 && g == 8 && b == 8 && a == 0) return GL_RGB8;
+    return GL_RGBA8;
+}
+
+// A framebuffer of `samples` a pixel (at most what the context offers), or 0 for none.
+GLuint MultisampledScreen(int width, int height, int samples) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples = std::min(samples, int(most));
+    if (samples <= 1) {
+        std::fprintf(stderr, "bench_floor: no multisampling\n");
+        return 0;
+    }
+    GLuint rb[2], fbo = 0;
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, SurfaceFormat(), width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "bench_floor: no %dx multisampled framebuffer here; drawing without it\n", samples);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return 0;
+    }
+    std::fprintf(stderr, "bench_floor: multisampling %dx\n", samples);
+    return fbo;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int width = 1280, height = 720, markers = 500;
+    int width = 1280, height = 720, markers = 500, msaa = 4;
     bool fast = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -182,8 +229,10 @@ int main(int argc, char** argv) {
             markers = std::atoi(argv[++i]);
         } else if (a == "--fast") {
             fast = true;
+        } else if (a == "--msaa" && i + 1 < argc) {
+            msaa = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: bench_floor [--size WxH] [--markers N] [--fast]\n");
+            std::fprintf(stderr, "usage: bench_floor [--size WxH] [--markers N] [--fast] [--msaa N]\n");
             return 2;
         }
     }
@@ -209,6 +258,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SDL_GL_SetSwapInterval(0);
+    const GLuint samples = MultisampledScreen(width, height, msaa);
 
     // The sphere: 96 x 48 quads.
     std::vector<float> verts;
@@ -287,6 +337,7 @@ int main(int argc, char** argv) {
         dirty = false;
 
         const Mat4 mvp = Mvp(aspect, yaw, pitch);
+        glBindFramebuffer(GL_FRAMEBUFFER, samples);
         glViewport(0, 0, width, height);
         glClearColor(0.01f, 0.01f, 0.03f, 1);
         glDepthMask(GL_TRUE);  // the markers leave it off, and it masks the depth clear too
@@ -311,6 +362,14 @@ int main(int argc, char** argv) {
         glBindTexture(GL_TEXTURE_2D, markerTex);
         glBindVertexArray(vao[1]);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, markers);
+        if (samples) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, samples);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            // The samples' depth is not needed after the resolve.
+            const GLenum depth = GL_DEPTH_STENCIL_ATTACHMENT;
+            glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &depth);
+        }
         SDL_GL_SwapWindow(win);
         if (swapLog) {
             std::fprintf(swapLog, "%lld\n",

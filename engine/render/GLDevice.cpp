@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -99,6 +101,8 @@ public:
 
     ~GLDevice() override {
         _skyMesh.reset();  // its GPU copy joins the garbage deleted just below
+        _warmMesh.reset();
+        _standIns.clear();
         BeginFrame();
         for (auto& [id, p] : _programs) glDeleteProgram(id);
         glDeleteVertexArrays(1, &_dynVao);
@@ -110,6 +114,7 @@ public:
         DeleteSceneTarget();
         _screenMs.Release();
         DeleteRetained();
+        DeleteWarmTarget();
     }
 
     bool isGL() const override { return true; }
@@ -120,6 +125,7 @@ public:
             switch (kind) {
                 case GpuKind::Texture:
                     glDeleteTextures(1, &slot.id);
+                    _sampling.erase(slot.id);
                     // A deleted texture unbinds itself; forget it so its name can be bound anew.
                     for (auto& t : _lastTexture)
                         if (t == slot.id) t = 0;
@@ -259,7 +265,7 @@ public:
 
     void DrawMesh(Mesh& mesh, int subMesh, Material& material, const Matrix4x4& model) override {
         if (mesh.vertices.empty() || mesh.indices.empty()) return;
-        Program* p = Use(material, nullptr);
+        Program* p = Use(material, nullptr, VertexInput::Mesh);
         if (!p) return;
         EnsureMesh(mesh);
         SetModel(*p, model);
@@ -272,6 +278,7 @@ public:
         glDrawElements(GL_TRIANGLES, sm.indexCount, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(uintptr_t(sm.indexStart) * sizeof(uint32_t)));
         if (mirrored) glFrontFace(GL_CW);
+        Drawn();
         ++stats.drawCalls;
         stats.triangles += sm.indexCount / 3;
     }
@@ -287,23 +294,25 @@ public:
 
     void DrawDynamic(int first, int count, Material& material, Texture* mainTexture) override {
         if (count <= 0) return;
-        Program* p = Use(material, mainTexture);
+        Program* p = Use(material, mainTexture, VertexInput::Batches);
         if (!p) return;
         SetModel(*p, Matrix4x4::identity());
         glBindVertexArray(_dynVao);
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(uintptr_t(first) * sizeof(uint32_t)));
+        Drawn();
         ++stats.drawCalls;
         stats.triangles += count / 3;
     }
 
     void DrawSkybox(Material& material) override {
-        Program* p = Use(material, nullptr);
+        Program* p = Use(material, nullptr, VertexInput::Mesh);
         if (!p) return;
         if (!_skyMesh) _skyMesh = SkySphere();
         EnsureMesh(*_skyMesh);
         glBindVertexArray(_skyMesh->gpu.id);
         glDrawElements(GL_TRIANGLES, GLsizei(_skyMesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+        Drawn();
         ++stats.drawCalls;
         stats.triangles += int(_skyMesh->indices.size() / 3);
     }
@@ -369,9 +378,17 @@ public:
         if (_outlineVerts.empty()) return;
         _outline->SetColor("_GlowColor", color);
         _outline->SetFloat("_GlowWidth", width);
-        Program* p = Use(*_outline, nullptr);
+        Program* p = Use(*_outline, nullptr, VertexInput::Outline);
         if (!p) return;
         SetModel(*p, model);
+        UploadOutline(_outlineVerts);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(_outlineVerts.size()));
+        Drawn();
+        ++stats.drawCalls;
+        stats.triangles += int(_outlineVerts.size() / 3);
+    }
+
+    void UploadOutline(const std::vector<MeshVertex>& verts) {
         if (!_outlineVao) {
             glGenVertexArrays(1, &_outlineVao);
             glGenBuffers(1, &_outlineVbo);
@@ -386,11 +403,7 @@ public:
         }
         glBindVertexArray(_outlineVao);
         glBindBuffer(GL_ARRAY_BUFFER, _outlineVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_outlineVerts.size() * sizeof(MeshVertex)), _outlineVerts.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(_outlineVerts.size()));
-        ++stats.drawCalls;
-        stats.triangles += int(_outlineVerts.size() / 3);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STREAM_DRAW);
     }
 
     static constexpr uint32_t kNoFace = ~0u;
@@ -503,11 +516,12 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, _sceneColorOnly);
         _ssao->SetFloat("_Radius", radius);
         _ssao->SetFloat("_Intensity", intensity);
-        Program* p = Use(*_ssao, nullptr);
+        Program* p = Use(*_ssao, nullptr, VertexInput::FullScreen);
         if (p) {
             BindRaw(p, "_Depth", _sceneDepth);
             glBindVertexArray(_emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
+            Drawn();
             ++stats.drawCalls;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
@@ -527,11 +541,12 @@ public:
             mat->SetFloat("_Saturation", post->saturation);
             mat->SetFloat("_Vignette", post->vignette);
         }
-        Program* p = Use(*mat, nullptr);
+        Program* p = Use(*mat, nullptr, VertexInput::FullScreen);
         if (!p) return;
         BindRaw(p, "_Source", _sceneColor);
         glBindVertexArray(_emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        Drawn();
         ++stats.drawCalls;
     }
 
@@ -764,6 +779,9 @@ private:
             SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
                         t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
             if (mips && t.maxMipLevel >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.maxMipLevel);
+            _sampling[t.gpu.id] = SamplingKey(int(t.format()), t.filterMode == FilterMode::Point ? 0 : (mips ? 2 : 1),
+                                              t.wrapMode == TextureWrapMode::Repeat, mips && t.maxMipLevel >= 0, w0, h0,
+                                              !mips || (w0 == 1 && h0 == 1) || t.maxMipLevel == 0);
             if (alpha) {
                 // Glyph coverage reads as white with that alpha, so text shares the sprite path.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
@@ -836,6 +854,7 @@ private:
         BindForUpload(rt.gpu.id);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.width(), rt.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         SetSampling(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
+        _sampling[rt.gpu.id] = SamplingKey(0, 1, false, false, rt.width(), rt.height(), true);
         rt.gpu.device = id();
         rt.gpu.uploaded = rt.version();
         glGenFramebuffers(1, &rt.framebuffer.id);
@@ -892,6 +911,122 @@ private:
     }
 
     bool Prepare(Shader& shader) override { return GetProgram(shader) != nullptr; }
+
+    bool Warm(Shader& shader, const ProgramVariant& variant) override {
+        if (!GetProgram(shader)) return false;
+        if (!WarmTargetReady()) return true;  // built; its first real draw compiles the rest
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        const int vp[4] = {_vp[0], _vp[1], _vp[2], _vp[3]};
+        const FrameUniforms frame = _frameUniforms;
+        const bool clipOn = _clipOn;
+        glBindFramebuffer(GL_FRAMEBUFFER, _warmFbo);
+        SetViewport(0, 0, 1, 1);
+        _clipOn = false;
+        RestoreScissor();
+        // Identity matrices: the triangle below covers the pixel, so the draw runs to the end.
+        SetFrameUniforms(FrameUniforms{});
+        auto sh = Shader::Find(shader.name());
+        Material mat(sh ? sh : std::shared_ptr<Shader>());
+        for (const auto& [name, kind] : variant.samplers) mat.SetTexture(std::string(name), StandIn(kind));
+        const Vector3 corners[3] = {{-1, -1, 0.5f}, {3, -1, 0.5f}, {-1, 3, 0.5f}};
+        switch (variant.vertices) {
+            case VertexInput::Mesh:
+                if (!_warmMesh) {
+                    _warmMesh = std::make_shared<Mesh>();
+                    _warmMesh->vertices.assign(corners, corners + 3);
+                    _warmMesh->normals.assign(3, Vector3(0, 0, -1));
+                    _warmMesh->uv.assign(3, Vector2(0.5f, 0.5f));
+                    _warmMesh->indices = {0, 1, 2};
+                }
+                DrawMesh(*_warmMesh, 0, mat, Matrix4x4::identity());
+                break;
+            case VertexInput::Batches: {
+                std::vector<BatchVertex> v;
+                for (const Vector3& c : corners) v.push_back({c, {0.5f, 0.5f}, Color32(255, 255, 255, 255)});
+                UploadDynamic(v, {0, 1, 2});
+                DrawDynamic(0, 3, mat, nullptr);
+                break;
+            }
+            case VertexInput::Outline:
+                if (Program* p = Use(mat, nullptr, VertexInput::Outline)) {
+                    SetModel(*p, Matrix4x4::identity());
+                    std::vector<MeshVertex> v;
+                    for (const Vector3& c : corners) v.push_back({c, {0, 0, -1}, {0, 0}, {255, 255, 255, 255}});
+                    UploadOutline(v);
+                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                    Drawn();
+                }
+                break;
+            case VertexInput::FullScreen:
+                if (Use(mat, nullptr, VertexInput::FullScreen)) {
+                    glBindVertexArray(_emptyVao);
+                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                    Drawn();
+                }
+                break;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        SetViewport(vp[0], vp[1], vp[2], vp[3]);
+        _clipOn = clipOn;
+        RestoreScissor();
+        SetFrameUniforms(frame);
+        return true;
+    }
+
+    // A 1 x 1 target like the one the screen is drawn into: the screen's samples and colour
+    // format with depth, or the retained screen's formats without samples.
+    bool WarmTargetReady() {
+        if (_warmFbo) return true;
+        if (!_surfaceFormat) _surfaceFormat = FramebufferColorFormat(0);
+        if (_screenSamples > 1 && !_screenMsFailed) {
+            if (!_warmMs.Ensure(1, 1, _screenSamples, _surfaceFormat)) return false;
+            _warmFbo = _warmMs.framebuffer();
+            return true;
+        }
+        glGenRenderbuffers(2, _warmRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, _warmRb[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+        glBindRenderbuffer(GL_RENDERBUFFER, _warmRb[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1, 1);
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glGenFramebuffers(1, &_warmFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, _warmFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _warmRb[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _warmRb[1]);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        if (!ok) DeleteWarmTarget();
+        return ok;
+    }
+
+    void DeleteWarmTarget() {
+        if (_warmRb[0]) {
+            glDeleteFramebuffers(1, &_warmFbo);
+            glDeleteRenderbuffers(2, _warmRb);
+        }
+        _warmMs.Release();
+        _warmFbo = _warmRb[0] = _warmRb[1] = 0;
+    }
+
+    // A small texture of the kind, made once.
+    std::shared_ptr<Texture> StandIn(const TextureKind& k) {
+        const int side = k.powerOfTwo ? 4 : 3;
+        for (auto& [kind, t] : _standIns)
+            if (kind.format == k.format && kind.filter == k.filter && kind.wrap == k.wrap &&
+                kind.maxMipLevel == k.maxMipLevel && kind.powerOfTwo == k.powerOfTwo)
+                return t;
+        auto t = std::make_shared<Texture>(side, side, k.format);
+        t->SetPixels(std::vector<uint8_t>(size_t(side * side * t->bytesPerPixel()), 255));
+        t->name = "warm-up stand-in";
+        t->filterMode = k.filter;
+        t->wrapMode = k.wrap;
+        t->mipmaps = k.filter == FilterMode::Trilinear;
+        t->maxMipLevel = k.maxMipLevel;
+        _standIns.emplace_back(k, t);
+        return t;
+    }
 
     static GLuint Compile(GLenum type, const std::string& src, const std::string& name) {
         GLuint s = glCreateShader(type);
@@ -1098,11 +1233,13 @@ private:
         return *Texture::White();
     }
 
-    Program* Use(Material& mat, Texture* mainOverride) {
+    Program* Use(Material& mat, Texture* mainOverride, VertexInput layout) {
         const auto& sh = mat.shader();
         if (!sh) return nullptr;
         Program* p = GetProgram(*sh);
         if (!p) return nullptr;
+        uint64_t variant = 0;
+        int sampler = 0;
         if (_currentProgram != p->id) {
             glUseProgram(p->id);
             _currentProgram = p->id;
@@ -1142,8 +1279,16 @@ private:
                     tex = EnsureTexture(*used);
                 }
                 BindUnit(u.unit, tex);
+                variant = variant * 131 + SamplingOf(tex) + uint64_t(++sampler) * 7;
+                if (_traceVariants)
+                    _traceTextures += " " + u.name + "=" + used->name + "/" + std::to_string(used->width()) + "x" +
+                                      std::to_string(used->height());
                 if (u.texelSize >= 0) {
-                    float w = float(used->width()), h = float(used->height());
+                    // The one-colour stand-ins read as 1x1, whatever their size: "unset".
+                    const bool solid = used == Texture::White().get() || used == Texture::Black().get() ||
+                                       used == Texture::Gray().get() || used == Texture::Bump().get() ||
+                                       used == Texture::Clear().get();
+                    float w = solid ? 1.0f : float(used->width()), h = solid ? 1.0f : float(used->height());
                     glUniform4f(u.texelSize, 1.0f / w, 1.0f / h, w, h);
                 }
                 continue;
@@ -1178,7 +1323,71 @@ private:
         p->lastMaterial = &mat;
         p->lastVersion = mat.version();
         p->lastMain = mainOverride;
+        NoteVariant(*p, *sh, variant, layout);
         return p;
+    }
+
+    // ---- program variants ----
+    //
+    // A software rasterizer (Mesa's llvmpipe) turns a program into machine code at its first
+    // draw, not at link, and again for every combination of what it specialises the code on:
+    // the render state, the target's samples and depth, the vertex layout and, per sampler,
+    // the texture's format and sampling. Each costs tens to hundreds of milliseconds. The device
+    // keeps the combinations it has drawn, so that a warm-up can draw each one early, and
+    // counts the new ones in `stats.programVariants`.
+
+    // What the code depends on for a bound texture: format, filtering, wrapping, a mipmap
+    // limit, whether its sides are powers of two, and whether it has a single level.
+    uint32_t SamplingOf(GLuint tex) const {
+        auto it = _sampling.find(tex);
+        return it == _sampling.end() ? 0 : it->second;
+    }
+    static uint32_t SamplingKey(int format, int filter, bool repeat, bool mipLimit, int w, int h, bool oneLevel) {
+        auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+        return uint32_t(1 + format) | uint32_t(filter) << 3 | uint32_t(repeat) << 5 | uint32_t(mipLimit) << 6 |
+               uint32_t(pot(w)) << 7 | uint32_t(pot(h)) << 8 | uint32_t(oneLevel) << 9;
+    }
+
+    void NoteVariant(const Program& p, const Shader& sh, uint64_t samplers, VertexInput layout) {
+        GLint samples = 0, depth = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        const RenderState& st = sh.state();
+        const uint64_t state = uint64_t(st.blend) | uint64_t(st.zWrite) << 3 | uint64_t(st.zTest) << 4 |
+                               uint64_t(samples & 31) << 7 | uint64_t(depth > 0) << 12 | uint64_t(layout) << 13;
+        const uint64_t key = (uint64_t(p.id) << 48) ^ (state << 32) ^ samplers;
+        if (!_variants.insert(key).second) {
+            // A known variant whose draw is still slow: the driver compiled for something the
+            // key leaves out.
+            if (_traceVariants) {
+                _coldStart = std::chrono::steady_clock::now();
+                _slowWhat = sh.name() + _traceTextures;
+            }
+            _traceTextures.clear();
+            return;
+        }
+        ++stats.programVariants;
+        if (_traceVariants) {
+            _coldStart = std::chrono::steady_clock::now();
+            _coldWhat = sh.name() + " state " + std::to_string(state) + " samplers " + std::to_string(samplers) +
+                        _traceTextures;
+        }
+        _traceTextures.clear();
+    }
+
+    // After a draw: with GLOBE_TRACE_VARIANTS set, how long a draw of a new variant took.
+    // With GLOBE_TRACE_VARIANTS set, each draw waits for the GPU, so that a slow one is seen.
+    void Drawn() {
+        if (_coldWhat.empty() && _slowWhat.empty()) return;
+        glFinish();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _coldStart).count();
+        if (!_coldWhat.empty())
+            Log::Info("program variant " + _coldWhat + ": " + std::to_string(ms) + " ms");
+        else if (ms > 15)
+            Log::Info("slow draw of a known variant " + _slowWhat + ": " + std::to_string(ms) + " ms");
+        _coldWhat.clear();
+        _slowWhat.clear();
     }
 
     static bool Mirrored(const Matrix4x4& m) {
@@ -1228,6 +1437,16 @@ private:
     GLuint _outlineVao = 0, _outlineVbo = 0;
     std::vector<MeshVertex> _outlineVerts;
     std::vector<OutlineEdges> _edgeCache;
+    std::unordered_map<GLuint, uint32_t> _sampling;  // texture name -> SamplingKey
+    std::unordered_set<uint64_t> _variants;          // program variants drawn so far
+    bool _traceVariants = std::getenv("GLOBE_TRACE_VARIANTS") != nullptr;
+    std::chrono::steady_clock::time_point _coldStart;
+    std::string _coldWhat, _slowWhat, _traceTextures;
+    // Warm-up draws: their target, triangle and stand-in textures.
+    MultisampleTarget _warmMs;
+    GLuint _warmFbo = 0, _warmRb[2] = {0, 0};
+    std::shared_ptr<Mesh> _warmMesh;
+    std::vector<std::pair<TextureKind, std::shared_ptr<Texture>>> _standIns;
 };
 
 }  // namespace

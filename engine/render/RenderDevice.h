@@ -9,6 +9,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/GpuResource.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -41,6 +42,29 @@ struct FrameUniforms {
     bool orthographic = false;
 };
 
+// The vertex arrays a draw reads: a mesh's, the frame's dynamic batches (sprites, text, lines,
+// UI), the outline strip's, or none (a full-screen triangle made in the vertex shader).
+enum class VertexInput : uint8_t { Mesh, Batches, Outline, FullScreen };
+
+// A kind of texture, as far as a program's compiled code depends on it: its format and sampling,
+// and whether both sides are powers of two. The default is a picture's usual kind (and that of
+// the stand-ins for unset textures).
+struct TextureKind {
+    TextureFormat format = TextureFormat::RGBA32;
+    FilterMode filter = FilterMode::Trilinear;
+    TextureWrapMode wrap = TextureWrapMode::Repeat;
+    int maxMipLevel = -1;
+    bool powerOfTwo = true;
+};
+
+// One way a program is drawn, for a warm-up draw: the shader, the vertices it reads, and the
+// samplers drawn with a texture of another kind than the default (by sampler name).
+struct ProgramVariant {
+    std::string_view shader;
+    VertexInput vertices = VertexInput::Mesh;
+    std::vector<std::pair<std::string_view, TextureKind>> samplers;
+};
+
 struct PostParams {
     float exposure = 1, contrast = 1, saturation = 1, vignette = 0;
 };
@@ -50,6 +74,9 @@ struct DeviceStats {
     int triangles = 0;
     int textureUploads = 0;
     int programBuilds = 0;
+    // Programs drawn for the first time with a combination of state, target, vertex layout and
+    // texture kinds: what a software rasterizer compiles code for at the draw (see GLDevice).
+    int programVariants = 0;
     void Reset() { *this = DeviceStats(); }
 };
 
@@ -125,6 +152,11 @@ public:
     // Compiles and links the shader for this context now, so that its first draw does not pay
     // for it. False when it does not build (the error is logged once, as at a draw).
     virtual bool Prepare(Shader& shader);
+    // Draws the shader once as `variant` says, into a 1 x 1 target like the screen's (its
+    // samples and formats), with stand-in textures of the kinds named: a software rasterizer
+    // compiles a program's code at its first draw of each such combination, and a warm-up
+    // (the splash) pays that before the scene's first frame. False when it does not build.
+    virtual bool Warm(Shader& shader, const ProgramVariant& variant) { return Prepare(shader); }
 
     // Bottom-up RGBA of a target (null: the window). False when there are no pixels to read.
     virtual bool ReadPixels(RenderTexture* source, int x, int y, int w, int h, Image& out) = 0;

@@ -164,6 +164,10 @@ struct RenderPipeline::Item {
     bool dynamic = false;
     int first = 0, count = 0;  // index range in the frame's dynamic buffer
     float fade = 1;            // text: how much of it shows at its size on screen
+    // What it covers on screen, in clip-space x and y over w (everything when it reaches
+    // behind the camera): transparent items that do not overlap can be drawn in either order.
+    float x0 = -1e30f, y0 = -1e30f, x1 = 1e30f, y1 = 1e30f;
+    bool Overlaps(const Item& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
 struct RenderPipeline::DrawCmd {
@@ -529,6 +533,27 @@ void RenderPipeline::Collect(Camera& cam, const Rect* clip) {
     uint32_t seq = 0;
     auto push = [&](Item&& it, const Bounds& b) {
         it.seq = seq++;
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        bool behind = false;
+        for (int k = 0; k < 8 && !behind; ++k) {
+            const Vector3 c = b.center + Vector3(k & 1 ? b.extents.x : -b.extents.x, k & 2 ? b.extents.y : -b.extents.y,
+                                                 k & 4 ? b.extents.z : -b.extents.z);
+            const Vector4 p = vp * Vector4(c, 1);
+            if (p.w <= 1e-6f) {
+                behind = true;
+                break;
+            }
+            x0 = std::min(x0, p.x / p.w);
+            x1 = std::max(x1, p.x / p.w);
+            y0 = std::min(y0, p.y / p.w);
+            y1 = std::max(y1, p.y / p.w);
+        }
+        if (!behind) {
+            it.x0 = x0;
+            it.y0 = y0;
+            it.x1 = x1;
+            it.y1 = y1;
+        }
         // Orthographic cameras sort by depth along the view; perspective ones by distance.
         it.distance = cam.orthographic ? Vector3::Dot(b.center - camPos, camFwd) : (b.center - camPos).sqrMagnitude();
         it.queue = it.material->renderQueue();
@@ -617,7 +642,41 @@ void RenderPipeline::Collect(Camera& cam, const Rect* clip) {
         if (a->distance != b->distance) return a->distance > b->distance;
         return a->seq < b->seq;
     });
+    GroupBatches(_transparent);
     _stats.renderersDrawn += int(_opaque.size() + _transparent.size());
+}
+
+// Back to front, neighbouring transparent items seldom share a texture: markers of different
+// pages alternate with distance. An item moves forward to join an earlier one of the same
+// material and texture when it overlaps none of the items it passes on screen: blending order
+// matters only where things overlap, so the picture is the same and the run is one batch.
+void RenderPipeline::GroupBatches(std::vector<Item*>& items) {
+    // A bound on the items a run looks past, so that the work stays linear in the items.
+    constexpr size_t kLookPast = 48;
+    const size_t n = items.size();
+    _grouped.clear();
+    _taken.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (_taken[i]) continue;
+        Item& a = *items[i];
+        _taken[i] = 1;
+        _grouped.push_back(&a);
+        if (!a.dynamic) continue;
+        _passed.clear();
+        for (size_t j = i + 1; j < n && _passed.size() < kLookPast; ++j) {
+            if (_taken[j]) continue;
+            Item& b = *items[j];
+            bool joins = b.dynamic && b.material == a.material && b.texture == a.texture;
+            for (size_t k = 0; joins && k < _passed.size(); ++k) joins = !b.Overlaps(*_passed[k]);
+            if (joins) {
+                _taken[j] = 1;
+                _grouped.push_back(&b);
+            } else {
+                _passed.push_back(&b);
+            }
+        }
+    }
+    items.swap(_grouped);
 }
 
 void RenderPipeline::BuildDynamic(Camera& cam) {

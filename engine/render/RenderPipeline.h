@@ -128,6 +128,7 @@ private:
     void KeepShown();
     void Collect(Camera& cam, const Rect* clip = nullptr);
     void BuildDynamic(Camera& cam);
+    void GroupBatches(std::vector<Item*>& items);
     void PrepareWorlds();
     void DrawOverlay();
 
@@ -141,6 +142,8 @@ private:
     // Per-frame scratch, kept to avoid allocation.
     std::vector<Item> _items;
     std::vector<Item*> _opaque, _transparent;
+    std::vector<Item*> _grouped, _passed;  // GroupBatches' scratch
+    std::vector<uint8_t> _taken;
     std::vector<Matrix4x4> _worlds;  // of Renderer::All(), this frame
     std::vector<DrawCmd> _cmds;
     std::vector<BatchVertex> _verts;

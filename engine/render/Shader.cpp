@@ -238,6 +238,16 @@ int Shader::WarmUp(std::span<const std::string_view> names) {
     return ready;
 }
 
+int Shader::WarmUp(std::span<const ProgramVariant> variants) {
+    RenderDevice* device = RenderDevice::Current();
+    int drawn = 0;
+    for (const ProgramVariant& v : variants) {
+        std::shared_ptr<Shader> sh = Find(v.shader);
+        if (sh && device && device->Warm(*sh, v)) ++drawn;
+    }
+    return drawn;
+}
+
 const ShaderPropertyDefault* Shader::FindDefault(std::string_view property) const {
     for (auto& d : _defaults)
         if (d.name == property) return &d;

@@ -68,6 +68,8 @@ public:
     // Reads the named shaders and has the current device build them now (a splash screen's
     // time), so that a scene drawing with them finds them ready. Returns how many are usable.
     static int WarmUp(std::span<const std::string_view> names);
+    // And draws each variant once (RenderDevice::Warm). Returns how many were drawn.
+    static int WarmUp(std::span<const struct ProgramVariant> variants);
     // From text (tests, generated shaders). Null with `error` set on a bad pragma or missing stage.
     static std::shared_ptr<Shader> FromSource(std::string name, std::string_view source, std::string& error);
 

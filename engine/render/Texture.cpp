@@ -490,11 +490,15 @@ void Texture::ClearCache() {
 
 namespace {
 std::shared_ptr<Texture> Solid(Color32 c, const char* name) {
-    auto t = std::make_shared<Texture>(1, 1);
-    t->SetPixels({c.r, c.g, c.b, c.a});
+    // 2 x 2 with its mipmap, sampled like every picture (trilinear, repeated): a software
+    // rasterizer compiles a program's code once per kind of texture it meets, and a stand-in
+    // that is point-sampled, or has a single level, would cost each program drawing with one a
+    // compile of its own. Shaders still see an unset texture as 1 x 1 (its _TexelSize).
+    auto t = std::make_shared<Texture>(2, 2);
+    t->SetPixels({c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a});
     t->name = name;
-    t->mipmaps = false;
-    t->filterMode = FilterMode::Point;
+    t->mipmaps = true;
+    t->filterMode = FilterMode::Trilinear;
     t->keepPixels = true;
     return t;
 }

@@ -87,7 +87,8 @@ public:
     static std::shared_ptr<Texture> Load(const std::string& path);
     static void ClearCache();
 
-    // 1x1 textures that unset sampler properties fall back to.
+    // The textures unset sampler properties fall back to (2x2, one colour; a shader's
+    // _TexelSize reads 1x1 for them).
     static const std::shared_ptr<Texture>& White();
     static const std::shared_ptr<Texture>& Black();
     static const std::shared_ptr<Texture>& Gray();

@@ -156,6 +156,7 @@ bool CollectEntries(const Bundle& b, std::vector<Entry>& entries, Json& manifest
     };
     manifest = Json::object();
     manifest["assets"] = Json::object();
+    std::map<std::string, fs::path> pages;  // atlas pictures packed so far, and their files
     for (const Asset& a : b.assets) {
         std::vector<uint8_t> bytes;
         if (!ReadFile(a.source, bytes))
@@ -173,7 +174,13 @@ bool CollectEntries(const Bundle& b, std::vector<Entry>& entries, Json& manifest
             std::vector<uint8_t> pictureBytes;
             fs::path pictureSource = a.source.parent_path() / picture;
             if (!ReadFile(pictureSource, pictureBytes)) return Fail("cannot read " + pictureSource.string());
-            if (!add(picture, std::move(pictureBytes), a)) return false;
+            // Atlases that share a page (the markers' frames) name the same picture: it is
+            // packed once. Two different pictures under one name are still an error.
+            auto [shared, first] = pages.emplace(picture, pictureSource);
+            if (!first && shared->second != pictureSource)
+                return Fail(a.source.string() + ": entry " + picture + " is already in bundle " + b.name + " from " +
+                            shared->second.string());
+            if (first && !add(picture, std::move(pictureBytes), a)) return false;
         }
         if (!add(entry, std::move(bytes), a)) return false;
         manifest["assets"][a.key] = Json{{"type", a.type}, {"entry", entry}};

@@ -115,6 +115,53 @@ def encode_png(page, quantize, pngquant):
     return run.stdout
 
 
+def write_shared_atlases(out_dir, prefix, groups, scale, pixels_per_unit=100.0, quantize=True, pngquant="pngquant",
+                         page_side=MAX_PAGE):
+    """Packs groups of pictures onto shared pages, so that what draws from them batches: each
+    group (an atlas key and its pictures) stays whole on one page, groups fill a page in the
+    order given before the next page opens, and every picture is drawn at `scale` (one size for
+    all, so that sprites keep their world size). A page is `page_side` wide and as tall as its
+    rows need (a power of two). Writes <prefix><n>.png per page and <key>.json per group, whose
+    "texture" names its page. Returns (summaries of the pages, [(key, page index)])."""
+    pages = [[]]  # groups per page
+
+    def fits(page_groups):
+        sizes = [scaled_size(im, scale) for _, pictures in page_groups for _, im in pictures]
+        return shelf_pack(sizes, page_side, page_side) is not None
+
+    for group in groups:
+        if pages[-1] and not fits(pages[-1] + [group]):
+            pages.append([])
+        pages[-1].append(group)
+        if not fits(pages[-1]):
+            raise ValueError("atlas %s does not fit one %dx%d page" % (group[0], page_side, page_side))
+    os.makedirs(out_dir, exist_ok=True)
+    summary, placed = [], []
+    for n, page_groups in enumerate(pages):
+        sizes = [scaled_size(im, scale) for _, pictures in page_groups for _, im in pictures]
+        height = next(h for h in SIZES if shelf_pack(sizes, page_side, h) is not None)
+        places = iter(shelf_pack(sizes, page_side, height))
+        page = Image.new("RGBA", (page_side, height), (0, 0, 0, 0))
+        picture = "%s%d.png" % (prefix, n)
+        for key, pictures in page_groups:
+            sprites = []
+            for name, im in pictures:
+                x, y = next(places)
+                im = im.resize(scaled_size(im, scale), Image.LANCZOS) if scale != 1.0 else im
+                page.paste(im, (x, y))
+                sprites.append({"name": name, "rect": [x, y, im.width, im.height], "pivot": [0.5, 0.5]})
+            doc = {"texture": picture, "pixelsPerUnit": round(pixels_per_unit * scale, 6), "sprites": sprites}
+            with open(os.path.join(out_dir, key + ".json"), "w", encoding="utf-8", newline="\n") as f:
+                f.write(jsonfmt.text(doc))
+            placed.append((key, n))
+        png = encode_png(page, quantize, pngquant)
+        with open(os.path.join(out_dir, picture), "wb") as f:
+            f.write(png)
+        summary.append({"key": picture[:-4], "page": page.size, "sprites": len(sizes), "scale": scale,
+                        "bytes": len(png), "atlases": len(page_groups)})
+    return summary, placed
+
+
 def write_atlas(out_dir, key, pictures, pixels_per_unit=100.0, min_scale=0.95, quantize=True, pngquant="pngquant",
                 pivots=None):
     """Writes <key>.json and <key>.png into out_dir; `pivots` maps sprite names to a pivot other

@@ -138,15 +138,49 @@ def build_atlases(work, pngquant):
     for key, folder, min_scale in FOLDER_ATLASES:
         summary.append(atlas.write_atlas(out, key, atlas.load_pictures(pngs(os.path.join(PICTURES, folder))),
                                          min_scale=min_scale, pngquant=pngquant))
+    pages, frame_keys = build_frames(work, pngquant)
+    return summary + pages, frame_keys
+
+
+# A marker on the globe shows its frames at a few dozen pixels: they are packed at 62 of their
+# 128 pixels (the half of the 125 they had on pages of their own, which the view uploaded at half
+# size), on pages of 1024 x 1024. The view draws the same and decodes a quarter of the pixels.
+FRAME_SCALE = 125 / 256
+FRAME_PAGE = 1024
+
+
+def marker_longitudes():
+    """Animated marker picture (base name) -> the westernmost longitude the documents place it at."""
+    out = {}
+    for doc in ("knowledge.json", "scenic.json"):
+        with open(os.path.join(CONTENT, "documents", doc), encoding="utf-8") as f:
+            root = json.load(f)
+        for category in root.get("content") or []:
+            for item in category.get("allData") or []:
+                name = os.path.splitext(os.path.basename(item.get("earthShowImg") or ""))[0]
+                try:
+                    lng = float(item.get("lng"))
+                except (TypeError, ValueError):
+                    continue
+                if item.get("isDynamicDiagram") and name:
+                    out[name] = min(lng, out.get(name, lng))
+    return out
+
+
+def build_frames(work, pngquant):
+    """Every animated marker's frames on a few shared pages ("framesN.png"), one atlas JSON per
+    marker naming its page: markers then draw in a few batches instead of one texture each.
+    Markers are placed west to east, so that a page holds the markers of one part of the globe
+    and is decoded when the first of them is drawn."""
+    out = os.path.join(work, "frames")
+    shutil.rmtree(out, ignore_errors=True)
     frames_root = os.path.join(PICTURES, "frames")
-    frame_keys = []
-    for marker in sorted(os.listdir(frames_root)):
-        key = "sa" + marker
-        summary.append(atlas.write_atlas(os.path.join(work, "frames"), key,
-                                         atlas.load_pictures(frame_pictures(os.path.join(frames_root, marker))),
-                                         pngquant=pngquant))
-        frame_keys.append(key)
-    return summary, frame_keys
+    lng = marker_longitudes()
+    markers = sorted(os.listdir(frames_root), key=lambda m: (lng.get(m, 1000.0), m))
+    groups = [("sa" + m, atlas.load_pictures(frame_pictures(os.path.join(frames_root, m)))) for m in markers]
+    pages, placed = atlas.write_shared_atlases(out, "frames", groups, FRAME_SCALE, pngquant=pngquant,
+                                               page_side=FRAME_PAGE)
+    return pages, sorted(key for key, _ in placed)
 
 
 def build_scene_atlas(work, out, pngquant):
@@ -254,27 +288,45 @@ def merge_bundle(catalog, part, name):
 def routes_only(globe_pack, work):
     """Rebuilds data/catalog/routes.bundle from content/routes and updates the three catalog
     files (and their hashes) in place; needs none of the picture packages."""
-    import hashlib
     route_ids = build_routes(work)
-    listing_path = os.path.join(work, "routes.listing")
-    write(listing_path, "\n".join(route_lines(work, route_ids)) + "\n")
-    out = os.path.join(work, "routes-out")
+    changed = repack_one(globe_pack, work, "routes", route_lines(work, route_ids))
+    log("%d routes, %d files changed in data/catalog" % (len(route_ids), changed))
+
+
+def frames_only(globe_pack, work, pngquant):
+    """Rebuilds data/catalog/frames.bundle (the markers' frame pages) from content/pictures/frames
+    and updates the catalog files in place; needs PIL and pngquant, not the globe's pictures."""
+    pages, frame_keys = build_frames(work, pngquant)
+    lines = ["bundle frames"] + ["spriteatlas %s %s" % (k, os.path.join(work, "frames", k + ".json"))
+                                 for k in frame_keys]
+    changed = repack_one(globe_pack, work, "frames", lines)
+    log("%d frame atlases on %d shared pages (%s), %d files changed in data/catalog" % (
+        len(frame_keys), len(pages), ", ".join("%dx%d" % f["page"] for f in pages), changed))
+
+
+def repack_one(globe_pack, work, name, lines):
+    """Packs bundle `name` from its listing lines into data/catalog and merges its entry into the
+    three catalog files (and their hashes): what a full run writes when only its sources changed."""
+    import hashlib
+    listing_path = os.path.join(work, name + ".listing")
+    write(listing_path, "\n".join(lines) + "\n")
+    out = os.path.join(work, name + "-out")
     pack(globe_pack, listing_path, out, out)
     with open(os.path.join(out, "catalog.json"), encoding="utf-8") as f:
         part = json.load(f)
     catalog_dir = os.path.join(DATA, "catalog")
-    changed = sync_file(os.path.join(out, "routes.bundle"), os.path.join(catalog_dir, "routes.bundle"))
+    changed = sync_file(os.path.join(out, name + ".bundle"), os.path.join(catalog_dir, name + ".bundle"))
     for rel, hash_rel in (("catalog.json", "catalog.hash"), ("catalog_remote.json", None),
                           (os.path.join("remote", "catalog.json"), os.path.join("remote", "catalog.hash"))):
         path = os.path.join(catalog_dir, rel)
         with open(path, encoding="utf-8") as f:
-            merged = merge_bundle(json.load(f), part, "routes")
+            merged = merge_bundle(json.load(f), part, name)
         text = json.dumps(merged, indent=2, ensure_ascii=False) + "\n"
         changed += write_if_changed(path, text)
         if hash_rel:
             changed += write_if_changed(os.path.join(catalog_dir, hash_rel),
                                         hashlib.sha256(text.encode("utf-8")).hexdigest() + "\n")
-    log("%d routes, %d files changed in data/catalog" % (len(route_ids), changed))
+    return changed
 
 
 def write_if_changed(path, text):
@@ -365,6 +417,8 @@ def main():
     parser.add_argument("--pngquant", default="pngquant")
     parser.add_argument("--routes-only", action="store_true",
                         help="rebuild only the routes bundle and its catalog entries")
+    parser.add_argument("--frames-only", action="store_true",
+                        help="rebuild only the markers' frames bundle and its catalog entries")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     if args.routes_only:
@@ -372,6 +426,9 @@ def main():
         return
     if PICTURES_MISSING:
         raise SystemExit("build_data: %s (install python3-pil python3-numpy)" % PICTURES_MISSING)
+    if args.frames_only:
+        frames_only(args.pack, work, args.pngquant)
+        return
     out = os.path.join(work, "out")
     shutil.rmtree(out, ignore_errors=True)
 
@@ -442,9 +499,9 @@ def main():
     for s in summary[:len(FOLDER_ATLASES) + 1]:
         log("atlas %-14s %4dx%-4d %3d sprites, scale %.4f, %7d bytes" % (
             s["key"], s["page"][0], s["page"][1], s["sprites"], s["scale"], s["bytes"]))
-    log("%d frame atlases (%s pages), %d routes, %d models, %d country textures" % (
-        len(frames), ", ".join(sorted({"%dx%d" % f["page"] for f in frames})), len(route_ids), len(model_keys),
-        len(country_keys)))
+    log("%d frame atlases on %d shared pages (%s), %d routes, %d models, %d country textures" % (
+        sum(f["atlases"] for f in frames), len(frames), ", ".join("%dx%d" % f["page"] for f in frames),
+        len(route_ids), len(model_keys), len(country_keys)))
     for folder in ("catalog", "textures", "tiles", "outlines", "streaming"):
         log("data/%-10s %8.2f MB" % (folder, size_of(os.path.join(DATA, folder)) / 1048576))
     log("%d files changed in data/" % changed)

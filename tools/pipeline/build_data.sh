@@ -7,6 +7,7 @@
 #   tools/pipeline/build_data.sh            # builds the bundle packer if needed
 #   GLOBE_PACK=path/to/globe-pack tools/pipeline/build_data.sh
 #   tools/pipeline/build_data.sh --routes-only   # only the routes bundle and its catalog entries
+#   tools/pipeline/build_data.sh --frames-only   # only the markers' frame pages and their entries
 #
 # GLOBE_PIPELINE_WORK names the work folder (default build/pipeline). As root, missing Debian
 # packages are installed with apt-get.
@@ -16,9 +17,12 @@ repo=$(cd "$here/../.." && pwd)
 
 only=""
 [ "${1:-}" = "--routes-only" ] && only="--routes-only"
+[ "${1:-}" = "--frames-only" ] && only="--frames-only"
 
 need=""
-[ -n "$only" ] || for p in xplanet-images stellarium-data python3-pil python3-numpy pngquant librsvg2-bin; do
+pictures="xplanet-images stellarium-data python3-pil python3-numpy pngquant librsvg2-bin"
+[ "$only" != "--frames-only" ] || pictures="python3-pil python3-numpy pngquant"
+[ "$only" = "--routes-only" ] || for p in $pictures; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
 done
 if [ -n "$need" ]; then

@@ -118,7 +118,7 @@ def tree(name, lng, lat):
     return {"name": name, "position": [r(v) for v in globe_point(lng, lat, 10.02)],
             "components": [
                 {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 160,
-                                                      "pivot": [0.5, 0.0]},
+                                                      "pivot": [0.5, 0.0], "rect": TREE_RECT},
                  "material": "materials/Trees", "sortingOrder": 5},
                 {"type": "LookAtCam", "path": 6}]}
 
@@ -189,7 +189,8 @@ def globe():
                 {"type": "MarkerDeclutter", "bubblePixels": 100, "bubbleTemplate": "@template:markerBubble"}],
              "children": [{"name": "KN"}, {"name": "SC"}]},
             {"name": "myLocation", "components": [
-                {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 400},
+                {"type": "SpriteRenderer", "sprite": {"texture": "textures/tree.png", "pixelsPerUnit": 400,
+                                       "rect": TREE_RECT},
                  "sortingOrder": 15}]},
         ],
     }
@@ -524,11 +525,17 @@ def png(width, height, pixels):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+# The tree is 64 x 96 on a 64 x 128 picture (the rows above it clear): a picture with sides of
+# powers of two samples like the globe's other pictures, so its sprites draw with the same
+# compiled program instead of one of their own. Its sprites take the lower 96 rows.
+TREE_RECT = [0, 0, 64, 96]
+
+
 def tree_picture():
-    w, h = 64, 96
-    px = [0] * (w * h * 4)
+    w, h, pad = 64, 96, 32
+    px = [0] * (w * (h + pad) * 4)
     def put(x, y, c):
-        i = (y * w + x) * 4
+        i = ((y + pad) * w + x) * 4
         px[i:i + 4] = c
     for y in range(h):
         for x in range(w):
@@ -539,7 +546,7 @@ def tree_picture():
                 if top <= y < bottom and abs(cx) <= half * (y - top) / (bottom - top) + 1:
                     shade = 40 if cx < 0 else 0
                     put(x, y, [40 + shade // 2, 150 + shade, 60 + shade // 2, 255])
-    return png(w, h, px)
+    return png(w, h + pad, px)
 
 
 def write(path, text):

@@ -2,6 +2,7 @@
 // lit surface, the night lights on the dark side, and markers where their positions project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -126,7 +127,9 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
 }
 
 // The player's own start, splash first: every program the globe scene draws with is built
-// behind the splash, so that none is compiled in the globe's frames up to the markers shown.
+// behind the splash, and drawn there once in each way the globe's frames draw it (the kinds of
+// texture and target a software rasterizer compiles code for), so that nothing is compiled in
+// the globe's frames up to the markers shown.
 TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
     if (!Gl().hasGL()) GTEST_SKIP() << "no GL ES 3 context could be created here";
     Gl().MakeCurrent();
@@ -140,7 +143,10 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
         Assets::SetCacheFolder(fs::path(GLOBE_TEST_BINARY_DIR) / "globe-render-test-cache");
         Network::OverrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
         ASSERT_TRUE(Assets::Initialize(fs::path(GLOBE_SCENE_CATALOGS) / "globe" / "local" / "catalog.json"));
+        // The device names each way a program is first drawn in, for the message below.
+        setenv("GLOBE_TRACE_VARIANTS", "1", 1);
         auto pipeline = RenderPipeline::Create(Gl());
+        unsetenv("GLOBE_TRACE_VARIANTS");
         ASSERT_TRUE(pipeline->isGL());
         RenderPipeline::Install(tw.world());
         InstallWebPump(tw.world());
@@ -150,7 +156,7 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
         SceneManager::AddSceneLoadedListener([&](const std::string& name) { globe = globe || name == "Earth1.1"; });
         // The device counts per frame: a frame's count is read after it, and the frame the
         // globe scene is loaded at the end of is still the splash's.
-        int behindSplash = 0, inGlobe = 0;
+        int behindSplash = 0, inGlobe = 0, variantsBehindSplash = 0, variantsInGlobe = 0;
         // Frames drawn with a camera while the opaque download screen was up, and after it.
         int camerasUnderCover = 0, framesUnderCover = 0, camerasAfter = 0;
         auto step = [&] {
@@ -159,6 +165,7 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
                 CanvasDownload::Instance && CanvasDownload::Instance->gameObject()->activeInHierarchy();
             tw.Step();
             (before ? inGlobe : behindSplash) += pipeline->device().stats.programBuilds;
+            (before ? variantsInGlobe : variantsBehindSplash) += pipeline->device().stats.programVariants;
             if (!before || !pipeline->lastFrameDrawn()) return;
             if (covered) {
                 ++framesUnderCover;
@@ -184,6 +191,14 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
         for (int i = 0; i < 10; ++i) step();
         ASSERT_NE(mm->FindCountry("zhongguo"), nullptr);
         EXPECT_EQ(inGlobe, 0) << "a program the splash's list misses was built in the globe's frames";
+        EXPECT_GE(variantsBehindSplash, 10);
+        std::string missed;
+        const auto& lines = tw.log().Records();
+        for (int i = std::max(0, tw.log().IndexOf("Scene \"Earth1.1\" loaded")); i < int(lines.size()); ++i)
+            if (lines[size_t(i)].text.find("program variant") != std::string::npos)
+                missed += lines[size_t(i)].text + "\n";
+        EXPECT_EQ(variantsInGlobe, 0) << "the globe's frames drew programs in ways the splash's warm-up misses:\n"
+                                      << missed;
         EXPECT_GT(framesUnderCover, 0) << "the download screen itself is drawn";
         EXPECT_EQ(camerasUnderCover, 0) << "the globe behind the opaque download screen was drawn";
         EXPECT_GT(camerasAfter, 0) << "the globe shows once the screen is gone";

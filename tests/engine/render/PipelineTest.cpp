@@ -67,10 +67,34 @@ TEST_F(NullPipeline, MarkersOfOneTextureAreOneDrawAndSortingOrderGroupsRuns) {
     tw.Step();
     EXPECT_EQ(pipeline->stats().batches, 2);
 
-    // Interleaved orders force the textures to alternate: the order is kept, at a cost.
+    // Interleaved orders make the textures alternate: where neighbours overlap the order is
+    // kept, at a cost of a draw each; only what overlaps nothing it passes gathers.
     for (int i = 0; i < 500; ++i) markers[size_t(i)]->sortingOrder = i;
     tw.Step();
-    EXPECT_EQ(pipeline->stats().batches, 500);
+    EXPECT_GT(pipeline->stats().batches, 2);
+    EXPECT_LT(pipeline->stats().batches, 500);
+}
+
+// Back to front, markers of two pages alternate. Those that overlap nothing they would pass
+// join the earlier run of their page; where they overlap, the order stays and so do the draws.
+TEST_F(NullPipeline, TransparentRunsGatherPastWhatTheyDoNotOverlap) {
+    auto a = std::make_shared<Texture>(64, 64), b = std::make_shared<Texture>(64, 64);
+    struct Case {
+        const char* what;
+        float spacing;  // between neighbouring markers (each is 2 units wide)
+        int batches;
+    };
+    for (const Case& c : {Case{"apart", 3.0f, 2}, Case{"overlapping", 1.0f, 8}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<SpriteRenderer*> markers;
+        // Eight in a row, each nearer the camera than the one before: a, b, a, b, ...
+        for (int i = 0; i < 8; ++i)
+            markers.push_back(AddSprite(i % 2 ? b : a, Vector3(float(i) * c.spacing - 10, 0, float(8 - i)), 0));
+        tw.Step();
+        EXPECT_EQ(pipeline->stats().renderersDrawn, 8);
+        EXPECT_EQ(pipeline->stats().batches, c.batches);
+        for (auto* m : markers) m->gameObject()->SetActive(false);
+    }
 }
 
 TEST_F(NullPipeline, DrawsOnlyWhenSomethingThatShowsChanged) {
