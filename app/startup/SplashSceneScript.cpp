@@ -47,14 +47,16 @@ constexpr std::string_view kGlobeShaders[] = {
 // and a test names it.
 const TextureKind kGlyphs{TextureFormat::Alpha8, FilterMode::Trilinear, TextureWrapMode::Clamp, 3};
 const TextureKind kGray{TextureFormat::Gray8};
-const TextureKind kUnmipped{TextureFormat::RGBA32, FilterMode::Bilinear};
+// Opaque pictures (the surfaces, the Moon, the sky) upload at two bytes a pixel.
+const TextureKind kOpaque{TextureFormat::RGB565};
+const TextureKind kOpaqueUnmipped{TextureFormat::RGB565, FilterMode::Bilinear};
 const ProgramVariant kGlobeVariants[] = {
     {"UI/Default", VertexInput::Batches, {}},
     {"UI/Default", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
-    {"Globe", VertexInput::Mesh, {{"_MaskMap", kGray}}},
-    {"Globe/Night", VertexInput::Mesh, {}},
-    {"Globe/Moon", VertexInput::Mesh, {}},
-    {"Skybox/Panoramic", VertexInput::Mesh, {{"_MainTex", kUnmipped}}},
+    {"Globe", VertexInput::Mesh, {{"_MainTex", kOpaque}, {"_SecondTex", kOpaque}, {"_MaskMap", kGray}}},
+    {"Globe/Night", VertexInput::Mesh, {{"_BaseMap", kOpaque}}},
+    {"Globe/Moon", VertexInput::Mesh, {{"_MainTex", kOpaque}}},
+    {"Skybox/Panoramic", VertexInput::Mesh, {{"_MainTex", kOpaqueUnmipped}}},
     {"Sprites/Default", VertexInput::Batches, {}},
     {"Sprites/OnTop", VertexInput::Batches, {}},
     {"Text", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
