@@ -2,6 +2,7 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -224,18 +225,22 @@ std::shared_ptr<ModelAsset> Convert(const tinygltf::Model& gm, const std::string
     return asset;
 }
 
+// Weak: a model lives as long as something holds it. A mesh renderer keeps only the merged mesh
+// and the materials, so the converted glTF of a scene's outlines goes as soon as they are merged.
 struct ModelCache {
-    std::map<std::string, std::shared_ptr<ModelAsset>> models;
+    std::map<std::string, std::weak_ptr<ModelAsset>> models;
     GpuCacheEntry gpu{[this] { models.clear(); }};
 };
 
-std::map<std::string, std::shared_ptr<ModelAsset>>& Cache() {
+std::map<std::string, std::weak_ptr<ModelAsset>>& Cache() {
     return Engine::Current().Service<ModelCache>().models;
 }
 }  // namespace
 
 std::shared_ptr<ModelAsset> ModelAsset::Load(const std::string& path) {
-    if (auto it = Cache().find(path); it != Cache().end()) return it->second;
+    auto& cache = Cache();
+    if (auto it = cache.find(path); it != cache.end())
+        if (auto model = it->second.lock()) return model;
     std::string full = !path.empty() && path[0] == '/' ? path : Paths::Packaged(path).string();
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(&DecodeImage, nullptr);
@@ -249,7 +254,8 @@ std::shared_ptr<ModelAsset> ModelAsset::Load(const std::string& path) {
         return nullptr;
     }
     auto asset = Convert(gm, path);
-    Cache()[path] = asset;
+    std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
+    cache[path] = asset;
     return asset;
 }
 
@@ -267,6 +273,10 @@ std::shared_ptr<ModelAsset> ModelAsset::FromGlb(std::span<const uint8_t> bytes, 
 
 void ModelAsset::ClearCache() {
     Cache().clear();
+}
+
+size_t ModelAsset::LiveCachedModels() {
+    return size_t(std::count_if(Cache().begin(), Cache().end(), [](const auto& e) { return !e.second.expired(); }));
 }
 
 std::unique_ptr<SceneObject> ModelAsset::Instantiate() const {

@@ -27,12 +27,15 @@ public:
         std::vector<int> children;
     };
 
-    // Relative paths are inside the packaged data folder. Cached by path; null with an error
-    // line when the file is missing or malformed.
+    // Relative paths are inside the packaged data folder. Shared by path while anything holds
+    // it (a second load of a model nothing holds reads the file again); null with an error line
+    // when the file is missing or malformed.
     static std::shared_ptr<ModelAsset> Load(const std::string& path);
     // A binary glTF in memory (a model from an asset bundle). Null with an error line on failure.
     static std::shared_ptr<ModelAsset> FromGlb(std::span<const uint8_t> bytes, const std::string& label);
     static void ClearCache();
+    // Models loaded by path that something still holds.
+    static size_t LiveCachedModels();
 
     std::string name;
     // One mesh per glTF mesh; its primitives are the sub-meshes, with materials in the same order.

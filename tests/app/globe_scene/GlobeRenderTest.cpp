@@ -24,7 +24,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/Material.h"
+#include "engine/render/Model.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/testing/TestWorld.h"
@@ -121,6 +123,25 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
             EXPECT_NEAR(c.g, p.colour.g, 40) << c;
             EXPECT_NEAR(c.b, p.colour.b, 40) << c;
         }
+
+        // Memory once the globe is up. The flags were drawn from the country atlas's page just
+        // now; its decoded pixels (and their mipmap chain) went with the upload, so the picture
+        // is held once, by the driver.
+        ASSERT_TRUE(mm->saCountry && mm->saCountry->texture());
+        EXPECT_FALSE(mm->saCountry->texture()->hasPixels());
+        EXPECT_NE(mm->saCountry->texture()->gpu.id, 0u);
+        // Each country's outline keeps its merged mesh; the converted glTF models it was merged
+        // from are released: nothing holds them any more.
+        SceneObject* outlines = earth->FindChildOptional("Gjxq");
+        ASSERT_NE(outlines, nullptr);
+        ASSERT_EQ(outlines->childCount(), 194);
+        size_t merged = 0;
+        std::vector<MeshRenderer*> renderers;
+        outlines->GetComponentsInChildren(renderers, true);
+        for (const MeshRenderer* mr : renderers)
+            if (mr->mesh && !mr->mesh->vertices.empty()) ++merged;
+        EXPECT_EQ(merged, 194u);
+        EXPECT_EQ(ModelAsset::LiveCachedModels(), 0u);
         tw.world().DestroyAllRoots();
     }
     HostBridge::Install(nullptr);

@@ -53,3 +53,30 @@ TEST(Model, MissingOrBrokenFilesLogAndGiveNothing) {
     EXPECT_EQ(ModelAsset::FromGlb(junk, "junk.glb"), nullptr);
     EXPECT_TRUE(log.ContainsError("junk.glb"));
 }
+
+// Loads by path share one model while anything holds it; once nothing does, the model (its
+// converted meshes and pictures) is gone, and a later load reads the file again.
+TEST(Model, ALoadIsSharedWhileHeldAndFreedOnceNothingHoldsIt) {
+    const size_t before = ModelAsset::LiveCachedModels();
+    auto a = ModelAsset::Load("models/render_check_quad.gltf");
+    auto b = ModelAsset::Load("models/render_check_quad.gltf");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(ModelAsset::LiveCachedModels(), before + 1);
+
+    // What a mesh renderer keeps: the merged mesh and the materials, not the model.
+    std::vector<std::shared_ptr<Material>> mats;
+    auto merged = a->MergedMesh(mats);
+    std::weak_ptr<ModelAsset> model = a;
+    a.reset();
+    b.reset();
+    EXPECT_TRUE(model.expired());
+    EXPECT_EQ(ModelAsset::LiveCachedModels(), before);
+    EXPECT_EQ(merged->vertices.size(), 4u);
+    ASSERT_EQ(mats.size(), 1u);
+    EXPECT_EQ(mats[0]->GetTexture("_MainTex")->GetPixel(0, 1), Color32(255, 0, 0));
+
+    auto again = ModelAsset::Load("models/render_check_quad.gltf");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->meshes.size(), 1u);
+}
