@@ -361,6 +361,11 @@ engine::Routine LoadingPipeline::Run() {
     mm.earthMaskMapHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthMaskMap);
     mm.earthEarthNightHandle = engine::Assets::LoadAsync<engine::Texture>(AssetKeys::EarthNight);
     mm.saCountryHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saCountry);
+    // The flags are drawn as soon as the countries are placed: their page decodes on the decode
+    // workers from the moment it is loaded (nothing when the splash already started it).
+    mm.saCountryHandle.Completed([](const engine::Handle<engine::SpriteAtlas>& h) {
+        if (auto atlas = h.Result(); atlas && atlas->texture()) atlas->texture()->DecodeInBackground();
+    });
     mm.saCommonHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saCommon);
     mm.saEarthCommonHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saEarthCommon);
     mm.saLineHandle = engine::Assets::LoadAsync<engine::SpriteAtlas>(AssetKeys::saLine);

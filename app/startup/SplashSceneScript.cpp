@@ -91,18 +91,18 @@ void SplashSceneScript::OnDestroy() {
     for (auto& h : _atlases) h.Release();
 }
 
-Routine SplashSceneScript::PrefetchGlobe() {
+void SplashSceneScript::PrefetchGlobe() {
     for (const char* key : kFirstFrameTextures) _textures.push_back(Assets::LoadAsync<Texture>(key));
-    for (const char* key : kFirstFrameAtlases) _atlases.push_back(Assets::LoadAsync<SpriteAtlas>(key));
-    // An atlas keeps its picture encoded until it is drawn; these are drawn at once.
-    auto pending = [this] {
-        for (auto& h : _atlases)
-            if (!h.IsDone()) return true;
-        return false;
-    };
-    while (pending()) co_await NextFrame();
-    for (auto& h : _atlases)
-        if (auto atlas = h.Result(); atlas && atlas->texture()) atlas->texture()->DecodeInBackground();
+    // An atlas keeps its picture encoded until it is drawn; these are drawn at once, so their
+    // decode starts the moment they are loaded. Not from a routine of the splash: the splash is
+    // replaced as soon as its delay is up, often in the frame the loads finish, and a routine
+    // stopped with it would leave the page to decode on the main thread at the globe's first draw.
+    for (const char* key : kFirstFrameAtlases) {
+        _atlases.push_back(Assets::LoadAsync<SpriteAtlas>(key));
+        _atlases.back().Completed([](const Handle<SpriteAtlas>& h) {
+            if (auto atlas = h.Result(); atlas && atlas->texture()) atlas->texture()->DecodeInBackground();
+        });
+    }
 }
 
 Routine SplashSceneScript::StartRoutineBody() {
@@ -110,7 +110,7 @@ Routine SplashSceneScript::StartRoutineBody() {
     co_await EndOfFrame();
     // After the splash's first frame, so that it shows before the work starts. The globe's
     // pictures are asked for first: they decode on the decode workers while the programs build.
-    StartRoutine(PrefetchGlobe());
+    PrefetchGlobe();
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     const int built = Shader::WarmUp(kGlobeShaders);

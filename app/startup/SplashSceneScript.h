@@ -27,7 +27,7 @@ public:
 
 private:
     engine::Routine StartRoutineBody();
-    engine::Routine PrefetchGlobe();
+    void PrefetchGlobe();
 
     // The globe's first pictures, loading while the splash is up (see PrefetchGlobe).
     std::vector<engine::Handle<engine::Texture>> _textures;
