@@ -74,8 +74,13 @@ public:
 
     void Frame();
     // Shows the last frame drawn in the context's window: the screen's samples resolve onto
-    // the surface, then the buffers swap. Call after a frame that lastFrameDrawn().
+    // the surface (ResolveScreen), then the buffers swap. Call after a frame that lastFrameDrawn().
     void Present(GraphicsContext& context);
+    // Resolves the screen's samples onto the surface. After a partial frame, and when the
+    // surface still holds the frame before it (`surfaceKept`: a back buffer preserved across
+    // swaps, or an offscreen surface), only the redrawn rectangles are resolved; otherwise (the
+    // first frames, a resize, a whole frame, a drawn frame that was never resolved) the whole.
+    void ResolveScreen(bool surfaceKept);
     void Invalidate() { _forceDraw = true; }
     bool lastFrameDrawn() const { return _stats.drawn; }
     const RenderStats& stats() const { return _stats; }
@@ -156,7 +161,9 @@ private:
     std::vector<Bounds> _shownBounds;
     std::vector<uint8_t> _shownVisible;
     std::vector<Rect> _dirty;
-    bool _retainedValid = false;  // the device's retained buffer holds the last frame drawn
+    bool _retainedValid = false;        // the device's retained buffer holds the last frame drawn
+    int _unresolvedFrames = 0;          // frames drawn since the surface was last brought up to date
+    bool _backBufferHoldsLast = false;  // the window's back buffer holds the last frame shown
     std::vector<std::pair<int, std::function<void()>>> _frameStartHooks;
     int _nextHook = 1;
 };
