@@ -16,9 +16,11 @@
 // show (an animated marker's next frame), and the device can keep the window's last frame in a
 // retained buffer, only the window rectangles those sprites covered before and cover now are
 // redrawn (each with what lies under and over it, culled to the rectangle and scissored to it),
-// and the retained buffer is copied to the window. Anything else that changes, a camera that
-// fills a texture, a pass that reads the scene back (ambient occlusion, post-processing) or a
-// change that covers about half the window draws the whole frame.
+// and the retained buffer is copied to the window: on a multisampled screen only those
+// rectangles resolve onto it when the window still holds the frame before (see Present).
+// Anything else that changes, a camera that fills a texture, a pass that reads the scene back
+// (ambient occlusion, post-processing) or a change that covers about half the window draws the
+// whole frame.
 //
 // GPU resources: the pipeline owns its device; textures, meshes and shaders keep their GPU
 // copies in slots the device fills on first draw and frees a frame after the CPU object dies.
