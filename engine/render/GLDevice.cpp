@@ -194,6 +194,7 @@ public:
     void Resolve(RenderTexture* target) override {
         if (!target) {
             if (!_screenMs.ready() || !_screenMs.dirty) return;
+            stats.resolvedPixels += int64_t(_screenMs.width()) * int64_t(_screenMs.height());
             if (!_screenMs.ResolveInto(0)) {
                 // Nothing shows this frame; the next one draws straight onto the surface.
                 Log::Error("multisampling: the frame could not be resolved onto the surface; drawing without it");
@@ -207,6 +208,18 @@ public:
         if (!MultisampleTarget::Blit(ms.id, target->framebuffer.id, target->width(), target->height()))
             Log::Error("multisampling: render texture " + std::to_string(target->width()) + "x" +
                        std::to_string(target->height()) + " could not be resolved");
+    }
+
+    void ResolveScreenRects(const std::vector<Rect>& rects) override {
+        if (!_screenMs.ready() || !_screenMs.dirty) return;
+        int64_t area = 0;
+        if (_screenMs.ResolveRectsInto(0, rects, area)) {
+            stats.resolvedPixels += area;
+            return;
+        }
+        // Some rectangles may have landed: the whole picture puts the surface right.
+        _screenMs.dirty = true;
+        Resolve(nullptr);
     }
 
     void SetViewport(int x, int y, int w, int h) override {

@@ -4,9 +4,12 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 
@@ -74,7 +77,68 @@ bool GraphicsContext::TrySdl(const GraphicsOptions& o, bool offscreen) {
     _window = w;
     _context = c;
     _mode = offscreen ? GraphicsMode::Offscreen : GraphicsMode::Window;
+    if (!offscreen) FindSwapBehaviour();
     return true;
+}
+
+// A still window redraws a few small rectangles a step; it can show just those when it knows
+// what its back buffer holds after a swap. EGL answers (and can be asked to preserve); GLX
+// does not say (Mesa's software GLX reports its swap method as undefined), but a sub-buffer
+// copy shows rectangles without swapping, so the back buffer stays ours.
+void GraphicsContext::FindSwapBehaviour() {
+    EGLDisplay dpy = eglGetCurrentDisplay();
+    EGLSurface surf = eglGetCurrentSurface(EGL_DRAW);
+    if (dpy != EGL_NO_DISPLAY && surf != EGL_NO_SURFACE) {
+        EGLint behaviour = 0, id = 0, types = 0, n = 0;
+        EGLConfig config = nullptr;
+        eglQuerySurface(dpy, surf, EGL_SWAP_BEHAVIOR, &behaviour);
+        if (behaviour != EGL_BUFFER_PRESERVED && eglQuerySurface(dpy, surf, EGL_CONFIG_ID, &id)) {
+            const EGLint attr[] = {EGL_CONFIG_ID, id, EGL_NONE};
+            if (eglChooseConfig(dpy, attr, &config, 1, &n) && n == 1 &&
+                eglGetConfigAttrib(dpy, config, EGL_SURFACE_TYPE, &types) &&
+                (types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) &&
+                eglSurfaceAttrib(dpy, surf, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED))
+                eglQuerySurface(dpy, surf, EGL_SWAP_BEHAVIOR, &behaviour);
+        }
+        _keepsBackBuffer = behaviour == EGL_BUFFER_PRESERVED;
+        Log::Info(std::string("window: EGL, back buffer ") + (_keepsBackBuffer ? "kept" : "not kept") +
+                  " after a swap");
+        return;
+    }
+    using CurrentDisplay = void* (*)();
+    using CurrentDrawable = unsigned long (*)();
+    using CurrentContext = void* (*)();
+    using QueryContext = int (*)(void*, void*, int, int*);
+    using QueryExtensions = const char* (*)(void*, int);
+    auto display = reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    auto drawable = reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    auto context = reinterpret_cast<CurrentContext>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+    auto query = reinterpret_cast<QueryContext>(SDL_GL_GetProcAddress("glXQueryContext"));
+    auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    void* copy = SDL_GL_GetProcAddress("glXCopySubBufferMESA");
+    if (!display || !drawable || !context || !query || !extensions || !copy || !context()) return;
+    constexpr int kGlxScreen = 0x800C;
+    int screen = 0;
+    if (query(display(), context(), kGlxScreen, &screen) != 0) return;
+    const char* all = extensions(display(), screen);
+    if (!all || !std::strstr(all, "GLX_MESA_copy_sub_buffer")) return;
+    _glxDisplay = display();
+    _glxDrawable = drawable();
+    _copySubBuffer = copy;
+    Log::Info("window: GLX, still frames show their changed rectangles without a swap");
+}
+
+void GraphicsContext::ShowRects(const std::vector<Rect>& rects) {
+    if (!_copySubBuffer) return;
+    using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
+    auto copy = reinterpret_cast<CopySubBuffer>(_copySubBuffer);
+    int w = 0, h = 0;
+    DrawableSize(w, h);
+    for (const Rect& r : rects) {
+        const int x0 = std::max(0, int(std::floor(r.xMin()))), y0 = std::max(0, int(std::floor(r.yMin())));
+        const int x1 = std::min(w, int(std::ceil(r.xMax()))), y1 = std::min(h, int(std::ceil(r.yMax())));
+        if (x1 > x0 && y1 > y0) copy(_glxDisplay, _glxDrawable, x0, y0, x1 - x0, y1 - y0);
+    }
 }
 
 bool GraphicsContext::TryEglPbuffer(const GraphicsOptions& o) {

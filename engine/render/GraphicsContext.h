@@ -6,8 +6,11 @@
 // render pipeline uses its null device. Each step down is logged.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+struct Rect;
 
 enum class GraphicsMode { None, Window, Offscreen, EglPbuffer };
 
@@ -43,6 +46,14 @@ public:
 
     void MakeCurrent();
     void SwapBuffers();
+    // The window's back buffer still holds the last frame after a swap (EGL's swap behaviour,
+    // asked to preserve where the configuration allows it). Unknown counts as not.
+    bool keepsBackBuffer() const { return _keepsBackBuffer; }
+    // The window can be shown rectangles of the back buffer without a swap (GLX's sub-buffer
+    // copy): the back buffer is then never given up and keeps everything drawn into it.
+    bool canShowRects() const { return _copySubBuffer != nullptr; }
+    // Copies the rectangles (pixels, origin bottom-left) of the back buffer onto the window.
+    void ShowRects(const std::vector<Rect>& rects);
     // Pixels of the drawable (differs from the window size on high-density displays).
     void DrawableSize(int& width, int& height) const;
     void SetFullscreen(bool on);
@@ -61,6 +72,11 @@ private:
     int _width = 0, _height = 0;
     int _msaa = 0;
     bool _sdlVideo = false;
+    bool _keepsBackBuffer = false;
+    void* _copySubBuffer = nullptr;  // glXCopySubBufferMESA
+    void* _glxDisplay = nullptr;
+    unsigned long _glxDrawable = 0;
+    void FindSwapBehaviour();
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -76,6 +78,11 @@ void MultisampleTarget::Bind() {
 }
 
 bool MultisampleTarget::Blit(uint32_t from, uint32_t to, int w, int h, bool keepDepth) {
+    const int box[4] = {0, 0, w, h};
+    return BlitBoxes(from, to, box, 1, keepDepth);
+}
+
+bool MultisampleTarget::BlitBoxes(uint32_t from, uint32_t to, const int* boxes, int count, bool keepDepth) {
     while (glGetError() != GL_NO_ERROR) {
     }
     GLint previous = 0;
@@ -86,7 +93,10 @@ bool MultisampleTarget::Blit(uint32_t from, uint32_t to, int w, int h, bool keep
     // its resolve.
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    for (int i = 0; i < count; ++i) {
+        const int* b = boxes + 4 * i;
+        glBlitFramebuffer(b[0], b[1], b[2], b[3], b[0], b[1], b[2], b[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     const bool ok = glGetError() == GL_NO_ERROR;
     // Only colour is kept, unless the next frame draws against this one's depth.
     if (!keepDepth) {
@@ -101,6 +111,32 @@ bool MultisampleTarget::ResolveInto(uint32_t destination) {
     if (!_fbo) return false;
     dirty = false;
     return Blit(_fbo, destination, _width, _height, keepDepth);
+}
+
+bool MultisampleTarget::ResolveRectsInto(uint32_t destination, const std::vector<Rect>& rects, int64_t& area) {
+    area = 0;
+    if (!_fbo) return false;
+    dirty = false;
+    // Few rectangles a frame (the pipeline merges them down to a handful).
+    constexpr int kMost = 16;
+    int boxes[4 * kMost];
+    int n = 0;
+    for (const Rect& r : rects) {
+        if (n == kMost) {
+            if (!BlitBoxes(_fbo, destination, boxes, n, keepDepth)) return false;
+            n = 0;
+        }
+        const int x0 = std::max(0, int(std::floor(r.xMin()))), y0 = std::max(0, int(std::floor(r.yMin())));
+        const int x1 = std::min(_width, int(std::ceil(r.xMax()))), y1 = std::min(_height, int(std::ceil(r.yMax())));
+        if (x1 <= x0 || y1 <= y0) continue;
+        int* b = boxes + 4 * n++;
+        b[0] = x0;
+        b[1] = y0;
+        b[2] = x1;
+        b[3] = y1;
+        area += int64_t(x1 - x0) * int64_t(y1 - y0);
+    }
+    return n == 0 || BlitBoxes(_fbo, destination, boxes, n, keepDepth);
 }
 
 void MultisampleTarget::Release() {

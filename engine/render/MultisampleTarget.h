@@ -11,6 +11,9 @@
 // Lifetime: GL names made in the current context, freed by Release() (the GL device calls it
 // before it ends) or handed to the device's garbage through a GpuSlot for render textures.
 #include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
 
 namespace engine {
 
@@ -29,6 +32,10 @@ public:
     // framebuffer stays bound. The depth is thrown away: nothing reads it after a resolve, and on tiled GPUs
     // not writing it back saves a full-screen copy. False when the driver refuses the blit.
     bool ResolveInto(uint32_t destination);
+    // Resolves only the rectangles (pixels, rounded out to whole ones, kept inside the target),
+    // for a destination that still holds the resolve of everything outside them. Returns the
+    // pixels resolved in `area` (overlaps counted twice). False when the driver refuses a blit.
+    bool ResolveRectsInto(uint32_t destination, const std::vector<Rect>& rects, int64_t& area);
     void Release();
 
     bool ready() const { return _fbo != 0; }
@@ -50,6 +57,9 @@ public:
     // Resolves `width` x `height` of multisampled framebuffer `from` into `to`; false when
     // the driver refuses (formats or sizes that differ). The bound framebuffer stays bound.
     static bool Blit(uint32_t from, uint32_t to, int width, int height, bool keepDepth = false);
+    // The same for boxes of pixels [x0, x1) x [y0, y1), four ints each, at the same place on
+    // both sides.
+    static bool BlitBoxes(uint32_t from, uint32_t to, const int* boxes, int count, bool keepDepth);
 
 private:
     uint32_t _fbo = 0, _color = 0, _depth = 0;

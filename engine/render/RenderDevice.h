@@ -77,6 +77,8 @@ struct DeviceStats {
     // Programs drawn for the first time with a combination of state, target, vertex layout and
     // texture kinds: what a software rasterizer compiles code for at the draw (see GLDevice).
     int programVariants = 0;
+    // Pixels the screen's samples were resolved onto the surface for (presents and read-backs).
+    int64_t resolvedPixels = 0;
     void Reset() { *this = DeviceStats(); }
 };
 
@@ -111,6 +113,9 @@ public:
     // window's frame is presented, and before a read-back. Does nothing when nothing was drawn
     // since the last resolve.
     virtual void Resolve(RenderTexture* target) {}
+    // Resolves the screen's samples onto the surface inside `rects` (pixels) only: for a surface
+    // that still holds the last resolve, after a frame that redrew only those rectangles.
+    virtual void ResolveScreenRects(const std::vector<Rect>& rects) { Resolve(nullptr); }
     virtual void SetViewport(int x, int y, int w, int h) = 0;
     // Draws only inside the rectangle (pixels of the bound target); null draws everywhere.
     virtual void SetScissor(const Rect* pixels) = 0;

@@ -433,6 +433,7 @@ void RenderPipeline::Frame() {
     _stats.drawCalls = _device->stats.drawCalls;
     _stats.triangles = _device->stats.triangles;
     _stats.drawn = true;
+    ++_unresolvedFrames;
 }
 
 void RenderPipeline::DrawScreen(const Rect* clip) {
@@ -500,8 +501,31 @@ void RenderPipeline::KeepShown() {
 void RenderPipeline::Present(GraphicsContext& context) {
     // Offscreen surfaces have no one looking at them: their samples resolve when read back,
     // which spares a headless run a full-screen resolve every frame.
-    if (context.mode() == GraphicsMode::Window) _device->Resolve(nullptr);
+    if (context.mode() != GraphicsMode::Window) {
+        context.SwapBuffers();
+        return;
+    }
+    if (_stats.partial && _unresolvedFrames == 1 && !_dirty.empty() && context.canShowRects()) {
+        // No swap: the back buffer keeps what was resolved into it, and only the rectangles
+        // travel to the window. After a swap it first takes the whole picture once.
+        ResolveScreen(_backBufferHoldsLast);
+        context.ShowRects(_dirty);
+        _backBufferHoldsLast = true;
+        return;
+    }
+    ResolveScreen(context.keepsBackBuffer());
     context.SwapBuffers();
+    _backBufferHoldsLast = context.keepsBackBuffer();
+}
+
+void RenderPipeline::ResolveScreen(bool surfaceKept) {
+    // A still globe's marker step redraws a few small rectangles; resolving the whole window
+    // for them would cost most of that frame.
+    if (surfaceKept && _stats.partial && _unresolvedFrames == 1 && !_dirty.empty())
+        _device->ResolveScreenRects(_dirty);
+    else
+        _device->Resolve(nullptr);
+    _unresolvedFrames = 0;
 }
 
 void RenderPipeline::RenderCamera(Camera& camera) {
@@ -902,6 +926,8 @@ void RenderPipeline::DrawOverlay() {
 }
 
 bool RenderPipeline::ReadScreen(Image& out) {
+    // A read-back resolves whatever is left to resolve, the whole picture.
+    _unresolvedFrames = 0;
     return _device->ReadPixels(nullptr, 0, 0, Screen::width, Screen::height, out);
 }
 

@@ -16,9 +16,11 @@
 // show (an animated marker's next frame), and the device can keep the window's last frame in a
 // retained buffer, only the window rectangles those sprites covered before and cover now are
 // redrawn (each with what lies under and over it, culled to the rectangle and scissored to it),
-// and the retained buffer is copied to the window. Anything else that changes, a camera that
-// fills a texture, a pass that reads the scene back (ambient occlusion, post-processing) or a
-// change that covers about half the window draws the whole frame.
+// and the retained buffer is copied to the window: on a multisampled screen only those
+// rectangles resolve onto it when the window still holds the frame before (see Present).
+// Anything else that changes, a camera that fills a texture, a pass that reads the scene back
+// (ambient occlusion, post-processing) or a change that covers about half the window draws the
+// whole frame.
 //
 // GPU resources: the pipeline owns its device; textures, meshes and shaders keep their GPU
 // copies in slots the device fills on first draw and frees a frame after the CPU object dies.
@@ -74,8 +76,13 @@ public:
 
     void Frame();
     // Shows the last frame drawn in the context's window: the screen's samples resolve onto
-    // the surface, then the buffers swap. Call after a frame that lastFrameDrawn().
+    // the surface (ResolveScreen), then the buffers swap. Call after a frame that lastFrameDrawn().
     void Present(GraphicsContext& context);
+    // Resolves the screen's samples onto the surface. After a partial frame, and when the
+    // surface still holds the frame before it (`surfaceKept`: a back buffer preserved across
+    // swaps, or an offscreen surface), only the redrawn rectangles are resolved; otherwise (the
+    // first frames, a resize, a whole frame, a drawn frame that was never resolved) the whole.
+    void ResolveScreen(bool surfaceKept);
     void Invalidate() { _forceDraw = true; }
     bool lastFrameDrawn() const { return _stats.drawn; }
     const RenderStats& stats() const { return _stats; }
@@ -156,7 +163,9 @@ private:
     std::vector<Bounds> _shownBounds;
     std::vector<uint8_t> _shownVisible;
     std::vector<Rect> _dirty;
-    bool _retainedValid = false;  // the device's retained buffer holds the last frame drawn
+    bool _retainedValid = false;        // the device's retained buffer holds the last frame drawn
+    int _unresolvedFrames = 0;          // frames drawn since the surface was last brought up to date
+    bool _backBufferHoldsLast = false;  // the window's back buffer holds the last frame shown
     std::vector<std::pair<int, std::function<void()>>> _frameStartHooks;
     int _nextHook = 1;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -738,4 +739,93 @@ TEST_F(RenderProbe, APictureChangeRedrawsOnlyItsRectangleAndLooksLikeAWholeFrame
     EXPECT_TRUE(pipeline->lastFrameDrawn());
     EXPECT_FALSE(pipeline->stats().partial);
     EXPECT_TRUE(pipeline->dirtyRects().empty());
+}
+
+// On the multisampled screen a still globe's marker step resolves onto the surface only the
+// rectangles it redrew, and the surface then shows what a whole frame shows. A surface that may
+// have lost the last frame, or a drawn frame that never reached it, takes the whole picture.
+TEST_F(RenderProbe, APartialFrameResolvesOnlyItsRectanglesAndTheSurfaceShowsTheWholeFrame) {
+    if (pipeline->device().screenSamples() <= 1) GTEST_SKIP() << "no multisampled screen here";
+    Camera* cam = MakeCamera(Vector3(0, 0, -30), CameraClearFlags::SolidColor, Color(0.1f, 0.2f, 0.3f, 1));
+    MakeLight();
+    auto* earth = tw.world().CreateObject("Earth")->AddComponent<MeshRenderer>();
+    earth->mesh = Mesh::Builtin("sphere:10");
+    auto mat = std::make_shared<Material>("Globe");
+    mat->SetTexture("_MainTex", Texture::Load("textures/render_check_globe.png"));
+    earth->SetSharedMaterial(mat);
+    auto atlas = SpriteAtlas::Find("renderCheck");
+    ASSERT_TRUE(atlas);
+    const Vector3 places[] = {{-9, 4, -11}, {9, -3, -11}, {0, 0, -12}};
+    std::vector<SpriteRenderer*> sprites;
+    for (const Vector3& p : places) {
+        auto* sr = tw.world().CreateObject("marker")->AddComponent<SpriteRenderer>();
+        sr->sprite = atlas->GetSprite("red");
+        sr->transform().localPosition = p;
+        sprites.push_back(sr);
+    }
+    const int64_t window = int64_t(kW) * kH;
+    // A frame as a window shows it: drawn, then resolved onto the surface. The offscreen surface
+    // is never swapped, so it does keep its last frame.
+    auto show = [&](bool surfaceKept) {
+        tw.Step();
+        if (pipeline->lastFrameDrawn()) pipeline->ResolveScreen(surfaceKept);
+        Image img;
+        EXPECT_TRUE(pipeline->ReadScreen(img));
+        return img;
+    };
+    // Whole pixels covering the rectangles: what a resolve of just them touches.
+    auto rectPixels = [&] {
+        int64_t area = 0;
+        for (const Rect& r : pipeline->dirtyRects()) {
+            const int x0 = std::max(0, int(std::floor(r.xMin()))), y0 = std::max(0, int(std::floor(r.yMin())));
+            const int x1 = std::min(kW, int(std::ceil(r.xMax()))), y1 = std::min(kH, int(std::ceil(r.yMax())));
+            area += int64_t(std::max(0, x1 - x0)) * std::max(0, y1 - y0);
+        }
+        return area;
+    };
+    show(true);
+    EXPECT_EQ(pipeline->device().stats.resolvedPixels, window) << "the first frame resolves whole";
+    for (int i = 0; i < 10 && pipeline->lastFrameDrawn(); ++i) show(true);  // the pictures arrive
+    sprites[2]->sprite = atlas->GetSprite("blue");
+    show(true);  // the first change after a whole frame draws whole into the retained samples
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const char* now = round == 0 ? "blue" : "red";
+        for (int k : {0, 1}) sprites[k]->sprite = atlas->GetSprite(now);
+        Image partial = show(true);
+        ASSERT_TRUE(pipeline->stats().partial);
+        const int64_t resolved = pipeline->device().stats.resolvedPixels;
+        EXPECT_EQ(resolved, rectPixels());
+        EXPECT_GT(resolved, 0);
+        EXPECT_LT(resolved, window / 20);
+        EXPECT_TRUE(Near(At(partial, cam->WorldToScreenPoint(places[0])),
+                         round == 0 ? Color32(30, 60, 230) : Color32(230, 30, 30)));
+
+        pipeline->Invalidate();
+        Image whole = show(true);
+        EXPECT_FALSE(pipeline->stats().partial);
+        EXPECT_EQ(pipeline->device().stats.resolvedPixels, window);
+        ASSERT_EQ(whole.pixels.size(), partial.pixels.size());
+        // The same slack as a partial redraw's: edges a scissor rounds the other way.
+        EXPECT_LE(globe_test::CountDifferingPixels(whole, partial), 20) << "the surface differs from a whole frame";
+        sprites[2]->sprite = atlas->GetSprite(round == 0 ? "red" : "blue");  // back to retained
+        show(true);
+    }
+
+    // A surface that may not hold the last frame takes the whole picture, partial frame or not.
+    for (int k : {0, 1}) sprites[k]->sprite = atlas->GetSprite("blue");
+    show(false);
+    ASSERT_TRUE(pipeline->stats().partial);
+    EXPECT_EQ(pipeline->device().stats.resolvedPixels, window);
+    // So does a partial frame after one that was drawn and never resolved onto the surface.
+    for (int k : {0, 1}) sprites[k]->sprite = atlas->GetSprite("red");
+    tw.Step();
+    ASSERT_TRUE(pipeline->stats().partial);
+    sprites[0]->sprite = atlas->GetSprite("blue");
+    Image late = show(true);
+    ASSERT_TRUE(pipeline->stats().partial);
+    EXPECT_EQ(pipeline->device().stats.resolvedPixels, window);
+    EXPECT_TRUE(Near(At(late, cam->WorldToScreenPoint(places[1])), Color32(230, 30, 30)))
+        << "the frame before it shows too";
 }
