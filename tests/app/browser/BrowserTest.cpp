@@ -491,9 +491,10 @@ TEST(Browser, TheCategoryServiceFeedsTheListsAndAFailedCategoryStaysEmpty) {
     ViewSettings::Current().categoryBase = front.Base() + "/";
     ASSERT_TRUE(b.Open());
     ASSERT_TRUE(b.Started()) << b.tw->log().Joined();
+    // The categories are asked for together and answer in any order: the missing one's error
+    // can come after the others' lists.
     ASSERT_TRUE(b.StepUntil([&] { return b.ui->RootModelOf(12).content.EarthExplainList.size() == 8; }, 600));
-
-    EXPECT_TRUE(b.tw->log().ContainsError("category 4"));
+    EXPECT_TRUE(b.StepUntil([&] { return b.tw->log().ContainsError("category 4"); }, 600)) << b.tw->log().Joined();
     // The featured tab before its places arrived: an empty list; once they are in, it fills.
     ASSERT_TRUE(b.tw->Tap(std::string(kTabs) + "0"));
     b.Frames(2);
