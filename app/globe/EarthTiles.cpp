@@ -253,6 +253,7 @@ void EarthTiles::Refresh() {
         for (auto& [id, t] : _tiles) Drop(id, t);
         _tiles.clear();
         _wanted.clear();
+        _chosen = false;
         _indexRead = true;
         _indexFolder = folder;
         _usable = LoadIndex();
@@ -284,13 +285,21 @@ void EarthTiles::Refresh() {
         const float height = eye.magnitude() - kRadius;
         _near = height < nearHeight + (_near ? farMargin : 0.0f);
         const bool moved = eye != _lastEye || ahead != _lastAhead;
-        if (_near && (moved || _wanted.empty())) ChooseWanted();
+        // Chosen again only when the view moves: a still view over open sea wants no tile and
+        // does not cast its rays every frame.
+        if (_near && (moved || !_chosen)) {
+            ChooseWanted();
+            _chosen = true;
+        }
         _lastEye = eye;
         _lastAhead = ahead;
     } else {
         _near = false;
     }
-    if (!_near) _wanted.clear();
+    if (!_near) {
+        _wanted.clear();
+        _chosen = false;
+    }
 
     // A tile that turns out not to load is taken off the grid, and the view chooses again.
     bool forget = false;

@@ -101,6 +101,7 @@ private:
     std::vector<TileId> _wanted;
     std::vector<std::pair<float, TileId>> _hits;
     bool _near = false;
+    bool _chosen = false;  // _wanted was chosen for the view since it came near
     bool _animating = false;
     float _blend = 1;
     std::shared_ptr<engine::Mesh> _sphere;  // the globe's mesh the patches are cut from

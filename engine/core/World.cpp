@@ -392,10 +392,6 @@ void World::Frame(float dt) {
     std::erase_if(_hooks, [](const Hook& h) { return !h.fn; });
 }
 
-bool World::HasPendingWork() const {
-    return _routines.HasFrameWork() || !_destroyObjects.empty() || !_destroyComponents.empty();
-}
-
 double World::SecondsUntilNextFrame() const {
     if (!_destroyObjects.empty() || !_destroyComponents.empty() || HasPendingStarts()) return 0.0;
     double soonest = _routines.SecondsUntilNextWork(Time::time, Time::unscaledTime, Time::timeScale);

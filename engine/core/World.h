@@ -66,8 +66,6 @@ public:
     void RemovePhaseHook(int id);
 
     RoutineScheduler& routines() { return _routines; }
-    // True while anything is pending that needs frames (routines, timers, queued work).
-    bool HasPendingWork() const;
     // True while an active behaviour waits for its Start: a scene just loaded starts its work
     // there, so the frame that runs it is due at once even though no routine is waiting yet.
     bool HasPendingStarts() const;

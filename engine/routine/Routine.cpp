@@ -330,14 +330,6 @@ void RoutineScheduler::StepTimers(double time) {
     std::erase_if(_timers, [](const Timer& t) { return t.dead; });
 }
 
-bool RoutineScheduler::HasFrameWork() const {
-    for (auto& e : _entries)
-        if (!e->dead) return true;
-    for (auto& t : _timers)
-        if (!t.dead) return true;
-    return false;
-}
-
 double RoutineScheduler::SecondsUntilNextWork(double time, double realtime, float timeScale) const {
     constexpr double kNever = std::numeric_limits<double>::infinity();
     double best = kNever;

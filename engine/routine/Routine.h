@@ -173,7 +173,6 @@ public:
     void StepTimers(double time);
     void StepEndOfFrame(double time, double realtime);
 
-    bool HasFrameWork() const;
     // For the idle loop: how many real seconds from now the next routine or timer wants a
     // frame (0: every frame; infinity: nothing is waiting). Scaled waits are converted with
     // the current time scale. Routines in WaitUntilEvent and timers with nothing to do count
