@@ -26,6 +26,8 @@
 #include "engine/net/WebClient.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/testing/TestWorld.h"
 #include "tests/support/FixedSky.h"
 #include "tests/support/SceneLookups.h"
@@ -69,6 +71,17 @@ public:
         engine::Network::OverrideReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
         engine::InstallWebPump(tw->world());
         FixSky();
+    }
+
+    // The scene drawn for real on `gl` at w x h: its pipeline installed on the world, after
+    // Prepare and before Load. Null when the context gives no GL pipeline.
+    std::unique_ptr<engine::RenderPipeline> DrawOn(engine::GraphicsContext& gl, int w, int h) {
+        engine::Screen::width = w;
+        engine::Screen::height = h;
+        auto pipeline = engine::RenderPipeline::Create(gl);
+        if (!pipeline->isGL()) return nullptr;
+        engine::RenderPipeline::Install(tw->world());
+        return pipeline;
     }
 
     // Loads the scene and runs frames until the loading pipeline is done.

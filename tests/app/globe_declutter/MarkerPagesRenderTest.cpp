@@ -37,11 +37,8 @@ TEST(MarkerPagesRender, AnimatedMarkersShowTheirOwnPicturesFromSharedPagesInFewB
     gl.MakeCurrent();
     globe_test::GlobeScene g;
     g.Prepare("marker-pages-render-test");
-    Screen::width = kW;
-    Screen::height = kH;
-    auto pipeline = RenderPipeline::Create(gl);
-    ASSERT_TRUE(pipeline->isGL());
-    RenderPipeline::Install(g.tw->world());
+    auto pipeline = g.DrawOn(gl, kW, kH);
+    ASSERT_TRUE(pipeline);
     ASSERT_TRUE(g.Load());
     CamOp* cam = CamOp::Intance;
     cam->IsModleContinuousRotate = false;

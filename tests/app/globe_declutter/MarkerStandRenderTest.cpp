@@ -33,11 +33,8 @@ TEST(MarkerStandRender, AMarkerNearTheGlobesEdgeIsDrawnWhole) {
     gl.MakeCurrent();
     globe_test::GlobeScene g;
     g.Prepare("marker-stand-render-test");
-    Screen::width = kW;
-    Screen::height = kH;
-    auto pipeline = RenderPipeline::Create(gl);
-    ASSERT_TRUE(pipeline->isGL());
-    RenderPipeline::Install(g.tw->world());
+    auto pipeline = g.DrawOn(gl, kW, kH);
+    ASSERT_TRUE(pipeline);
     ASSERT_TRUE(g.Load());
     CamOp* cam = CamOp::Intance;
     cam->IsModleContinuousRotate = false;

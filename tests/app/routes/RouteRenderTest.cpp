@@ -36,11 +36,8 @@ TEST(RouteRender, ARouteDrawsItselfAndStaysAsAPictureOnTheGlobe) {
     gl.MakeCurrent();
     globe_test::GlobeScene g;
     g.Prepare("route-render-test");
-    Screen::width = kW;
-    Screen::height = kH;
-    auto pipeline = RenderPipeline::Create(gl);
-    ASSERT_TRUE(pipeline->isGL());
-    RenderPipeline::Install(g.tw->world());
+    auto pipeline = g.DrawOn(gl, kW, kH);
+    ASSERT_TRUE(pipeline);
     ASSERT_TRUE(g.Load());
 
     ASSERT_TRUE(Succeeded(g.tw->Tap("UIMain/btnMenuTopic")));
