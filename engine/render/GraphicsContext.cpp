@@ -215,6 +215,79 @@ void GraphicsContext::MakeCurrent() {
                        static_cast<EGLSurface>(_eglSurface), static_cast<EGLContext>(_eglContext));
 }
 
+std::unique_ptr<SharedContext> GraphicsContext::CreateShared() {
+    if (_mode == GraphicsMode::None) return nullptr;
+    MakeCurrent();
+    auto shared = std::unique_ptr<SharedContext>(new SharedContext());
+    // Through EGL wherever the current context is an EGL one (offscreen, pbuffer, EGL windows):
+    // an EGL surface can be current on one thread only, so the shared context binds without
+    // the window's. Otherwise (GLX windows) through SDL, on the same window.
+    EGLDisplay dpy = eglGetCurrentDisplay();
+    EGLContext main = eglGetCurrentContext();
+    if (dpy != EGL_NO_DISPLAY && main != EGL_NO_CONTEXT) {
+        EGLint id = 0, n = 0;
+        EGLConfig cfg = nullptr;
+        const EGLint ctxAttr[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+        EGLContext ctx = EGL_NO_CONTEXT;
+        if (eglQueryContext(dpy, main, EGL_CONFIG_ID, &id)) {
+            const EGLint attr[] = {EGL_CONFIG_ID, id, EGL_NONE};
+            if (eglChooseConfig(dpy, attr, &cfg, 1, &n) && n == 1) ctx = eglCreateContext(dpy, cfg, main, ctxAttr);
+        }
+        if (ctx == EGL_NO_CONTEXT) {
+            Log::Warning("no shared GL context (EGL error " + std::to_string(eglGetError()) + ")");
+            return nullptr;
+        }
+        const char* ext = eglQueryString(dpy, EGL_EXTENSIONS);
+        if (!ext || !std::strstr(ext, "EGL_KHR_surfaceless_context")) {
+            EGLint types = 0;
+            const EGLint pb[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+            if (eglGetConfigAttrib(dpy, cfg, EGL_SURFACE_TYPE, &types) && (types & EGL_PBUFFER_BIT))
+                shared->_eglSurface = eglCreatePbufferSurface(dpy, cfg, pb);
+            if (shared->_eglSurface == EGL_NO_SURFACE) {
+                eglDestroyContext(dpy, ctx);
+                Log::Warning("no shared GL context: the display binds no context without a surface");
+                return nullptr;
+            }
+        }
+        shared->_eglDisplay = dpy;
+        shared->_eglContext = ctx;
+        return shared;
+    }
+    if (!_context) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext c = SDL_GL_CreateContext(static_cast<SDL_Window*>(_window));
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    MakeCurrent();  // making a context makes it current
+    if (!c) {
+        Log::Warning(std::string("no shared GL context: ") + SDL_GetError());
+        return nullptr;
+    }
+    shared->_sdlWindow = _window;
+    shared->_sdlContext = c;
+    return shared;
+}
+
+bool SharedContext::Bind() {
+    if (_sdlContext)
+        return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_sdlWindow), static_cast<SDL_GLContext>(_sdlContext)) == 0;
+    auto surface = static_cast<EGLSurface>(_eglSurface);
+    return _eglContext &&
+           eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), surface, surface, static_cast<EGLContext>(_eglContext));
+}
+
+void SharedContext::Unbind() {
+    if (_sdlContext) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_sdlWindow), nullptr);
+    if (_eglContext)
+        eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+SharedContext::~SharedContext() {
+    if (_sdlContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_sdlContext));
+    auto dpy = static_cast<EGLDisplay>(_eglDisplay);
+    if (_eglContext) eglDestroyContext(dpy, static_cast<EGLContext>(_eglContext));
+    if (_eglSurface) eglDestroySurface(dpy, static_cast<EGLSurface>(_eglSurface));
+}
+
 void GraphicsContext::SwapBuffers() {
     if (_mode == GraphicsMode::Window) SDL_GL_SwapWindow(static_cast<SDL_Window*>(_window));
     // Offscreen surfaces are read where they are drawn; swapping them would only throw the

@@ -14,6 +14,29 @@ struct Rect;
 
 enum class GraphicsMode { None, Window, Offscreen, EglPbuffer };
 
+// A second GL context that shares its objects (programs, textures, buffers) with the main one,
+// for GL work on another thread: warming programs while the main thread draws. Made on the
+// main thread; bound and unbound on the thread that uses it, and ended after it is unbound.
+class SharedContext {
+public:
+    ~SharedContext();
+    SharedContext(const SharedContext&) = delete;
+    SharedContext& operator=(const SharedContext&) = delete;
+    // Makes it current on the calling thread, with no surface of its own to draw to (draw into
+    // framebuffer objects). False when the driver refuses.
+    bool Bind();
+    void Unbind();
+
+private:
+    friend class GraphicsContext;
+    SharedContext() = default;
+    void* _sdlWindow = nullptr;   // SDL_Window*, for an SDL (GLX) context
+    void* _sdlContext = nullptr;  // SDL_GLContext
+    void* _eglDisplay = nullptr;
+    void* _eglContext = nullptr;
+    void* _eglSurface = nullptr;  // a 1 x 1 pbuffer where the display cannot bind without one
+};
+
 struct GraphicsOptions {
     int width = 1280;
     int height = 720;
@@ -46,6 +69,9 @@ public:
 
     void MakeCurrent();
     void SwapBuffers();
+    // A context sharing this one's objects, for another thread; null (with a log line) when the
+    // driver cannot make one. Call on the thread this context is current on; it stays current.
+    std::unique_ptr<SharedContext> CreateShared();
     // The window's back buffer still holds the last frame after a swap (EGL's swap behaviour,
     // asked to preserve where the configuration allows it). Unknown counts as not.
     bool keepsBackBuffer() const { return _keepsBackBuffer; }
