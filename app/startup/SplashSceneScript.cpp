@@ -50,17 +50,20 @@ const TextureKind kGray{TextureFormat::Gray8};
 // Opaque pictures (the surfaces, the Moon, the sky) upload at two bytes a pixel.
 const TextureKind kOpaque{TextureFormat::RGB565};
 const TextureKind kOpaqueUnmipped{TextureFormat::RGB565, FilterMode::Bilinear};
+// In the order they are needed late and cost much: the workers take them from the top, and a
+// variant no worker has started yet is compiled by the frame that first draws it (the UI's,
+// drawn by the splash and the download screen, come last for that).
 const ProgramVariant kGlobeVariants[] = {
-    {"UI/Default", VertexInput::Batches, {}},
-    {"UI/Default", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
     {"Globe", VertexInput::Mesh, {{"_MainTex", kOpaque}, {"_SecondTex", kOpaque}, {"_MaskMap", kGray}}},
     {"Globe/Night", VertexInput::Mesh, {{"_BaseMap", kOpaque}}},
+    {"Sprites/OnTop", VertexInput::Batches, {}},
+    {"Text", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
     {"Globe/Moon", VertexInput::Mesh, {{"_MainTex", kOpaque}}},
     {"Skybox/Panoramic", VertexInput::Mesh, {{"_MainTex", kOpaqueUnmipped}}},
     {"Sprites/Default", VertexInput::Batches, {}},
-    {"Sprites/OnTop", VertexInput::Batches, {}},
-    {"Text", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
     {"Hidden/Outline", VertexInput::Outline, {}},
+    {"UI/Default", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
+    {"UI/Default", VertexInput::Batches, {}},
 };
 
 // What the globe's first frame draws from the catalog. Loaded while the splash is up and the
@@ -75,6 +78,9 @@ constexpr const char* kFirstFrameAtlases[] = {AssetKeys::saCountry};
 
 void SplashSceneScript::Awake() {
     Log::Info("启动场景 Awake" + NowStamp());
+    // Before the splash's first frame: the draws compile on worker threads while the splash
+    // shows and the globe scene loads; the globe's first draw of one waits for them if need be.
+    _warmingInBackground = Shader::WarmUpInBackground(kGlobeVariants) > 0;
 }
 
 void SplashSceneScript::OnEnable() {
@@ -115,10 +121,12 @@ Routine SplashSceneScript::StartRoutineBody() {
     const auto t0 = Clock::now();
     const int built = Shader::WarmUp(kGlobeShaders);
     const auto t1 = Clock::now();
-    const int drawn = Shader::WarmUp(kGlobeVariants);
+    // Without workers the draws are made here, one after the other.
+    const int drawn = _warmingInBackground ? 0 : Shader::WarmUp(kGlobeVariants);
     const auto ms = [](Clock::duration d) { return std::to_string(int(d / std::chrono::milliseconds(1))); };
-    Log::Info("启动场景 着色器: " + std::to_string(built) + " 个程序 " + ms(t1 - t0) + " ms, " + std::to_string(drawn) +
-              " 种绘制 " + ms(Clock::now() - t1) + " ms");
+    Log::Info("启动场景 着色器: " + std::to_string(built) + " 个程序 " + ms(t1 - t0) + " ms, " +
+              (_warmingInBackground ? std::string("绘制在后台")
+                                    : std::to_string(drawn) + " 种绘制 " + ms(Clock::now() - t1) + " ms"));
 }
 
 Routine SplashSceneScript::DelayLoad() {

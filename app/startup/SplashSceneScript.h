@@ -31,6 +31,7 @@ private:
 
     // The globe's first pictures, loading while the splash is up (see PrefetchGlobe).
     std::vector<engine::Handle<engine::Texture>> _textures;
+    bool _warmingInBackground = false;  // the globe's program variants, on worker threads
     std::vector<engine::Handle<engine::SpriteAtlas>> _atlases;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -14,7 +15,8 @@
 namespace engine {
 
 namespace {
-uint32_t g_versionCounter = 1;
+// Atomic: warm-up threads make materials of their own.
+std::atomic<uint32_t> g_versionCounter{1};
 uint32_t NextVersion() {
     return ++g_versionCounter;
 }

@@ -1,5 +1,7 @@
 #include "engine/render/RenderDevice.h"
 
+#include <atomic>
+
 #include "engine/core/Engine.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -8,7 +10,7 @@ namespace engine {
 namespace {
 // Device ids are stamped into GPU slots; they stay unique over the whole process, across
 // engines, so a slot filled by an ended device never matches a later one.
-uint32_t g_nextId = 1;
+std::atomic<uint32_t> g_nextId{1};
 
 struct CurrentDevice {
     RenderDevice* device = nullptr;
@@ -48,7 +50,10 @@ RenderDevice::RenderDevice() : _id(g_nextId++) {
     Engine::Current().Service<CurrentDevice>().device = this;
 }
 
+RenderDevice::RenderDevice(Detached) : _id(g_nextId++), _detached(true) {}
+
 RenderDevice::~RenderDevice() {
+    if (_detached) return;
     if (CurrentDevice* c = FindCurrent(); c && c->device == this) c->device = nullptr;
 }
 

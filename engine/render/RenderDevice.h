@@ -3,7 +3,9 @@
 // CPU work (collecting, culling, sorting, batching) the same way for both, so every test that
 // does not look at pixels runs on the null device.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ class Shader;
 class Mesh;
 class Texture;
 class RenderTexture;
+class SharedContext;
 struct Image;
 
 // A vertex of the dynamic batches (sprites, text, lines): already in world space.
@@ -77,15 +80,28 @@ struct DeviceStats {
     // Programs drawn for the first time with a combination of state, target, vertex layout and
     // texture kinds: what a software rasterizer compiles code for at the draw (see GLDevice).
     int programVariants = 0;
+    // Variants drawn for this device by warm-up threads (WarmInBackground), whose code the
+    // driver keeps for this device's first draws.
+    int programVariantsWarmedElsewhere = 0;
     // Pixels the screen's samples were resolved onto the surface for (presents and read-backs).
     int64_t resolvedPixels = 0;
     void Reset() { *this = DeviceStats(); }
+};
+
+// A program and one way it is drawn, for warm-up draws on other threads.
+struct WarmItem {
+    std::shared_ptr<Shader> shader;
+    ProgramVariant variant;
 };
 
 class RenderDevice {
 public:
     RenderDevice();
     virtual ~RenderDevice();
+    // Where the device gets GL contexts sharing its own, for work on other threads (the
+    // render pipeline sets it from the graphics context). Without one nothing runs elsewhere.
+    using SharedContextSource = std::function<std::unique_ptr<SharedContext>()>;
+    void SetSharedContexts(SharedContextSource source) { _sharedContexts = std::move(source); }
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
@@ -162,14 +178,31 @@ public:
     // compiles a program's code at its first draw of each such combination, and a warm-up
     // (the splash) pays that before the scene's first frame. False when it does not build.
     virtual bool Warm(Shader& shader, const ProgramVariant& variant) { return Prepare(shader); }
+    // The same warm-up draws, made on worker threads with contexts of their own, while this
+    // thread goes on: a driver that keeps what it compiled in its shader cache then finds it
+    // there at this device's first draw of each. A draw here of one of the shaders before the workers are done waits
+    // for them; the frame after they are done takes their results. A shader that does not build is left to its first
+    // draw here. False when no worker could start (no shared contexts here): nothing was queued, warm on this thread
+    // instead.
+    virtual bool WarmInBackground(std::vector<WarmItem> items) { return false; }
+    // True from WarmInBackground until the frame that takes the workers' results.
+    virtual bool warmingInBackground() const { return false; }
 
     // Bottom-up RGBA of a target (null: the window). False when there are no pixels to read.
     virtual bool ReadPixels(RenderTexture* source, int x, int y, int w, int h, Image& out) = 0;
 
     DeviceStats stats;
 
+protected:
+    // A device of a worker thread: not the engine's current device, and never looked up there.
+    struct Detached {};
+    explicit RenderDevice(Detached);
+    const SharedContextSource& sharedContexts() const { return _sharedContexts; }
+
 private:
     uint32_t _id;
+    bool _detached = false;
+    SharedContextSource _sharedContexts;
 };
 
 std::unique_ptr<RenderDevice> CreateNullDevice();

@@ -203,6 +203,8 @@ std::unique_ptr<RenderPipeline> RenderPipeline::Create(GraphicsContext& context)
     } else {
         Log::Info(std::string("renderer: ") + dev->description() + ", " + context.modeName());
         dev->SetScreenSamples(context.msaa());
+        // The graphics context outlives the pipeline and its device.
+        dev->SetSharedContexts([&context] { return context.CreateShared(); });
     }
     return std::make_unique<RenderPipeline>(std::move(dev));
 }

@@ -248,6 +248,18 @@ int Shader::WarmUp(std::span<const ProgramVariant> variants) {
     return drawn;
 }
 
+int Shader::WarmUpInBackground(std::span<const ProgramVariant> variants) {
+    RenderDevice* device = RenderDevice::Current();
+    if (!device) return 0;
+    // Read here; built by the workers from the same sources, and here at the first draw (or a
+    // WarmUp of the names) without waiting for them.
+    std::vector<WarmItem> items;
+    for (const ProgramVariant& v : variants)
+        if (std::shared_ptr<Shader> sh = Find(v.shader)) items.push_back({sh, v});
+    const int queued = int(items.size());
+    return queued > 0 && device->WarmInBackground(std::move(items)) ? queued : 0;
+}
+
 const ShaderPropertyDefault* Shader::FindDefault(std::string_view property) const {
     for (auto& d : _defaults)
         if (d.name == property) return &d;

@@ -70,6 +70,9 @@ public:
     static int WarmUp(std::span<const std::string_view> names);
     // And draws each variant once (RenderDevice::Warm). Returns how many were drawn.
     static int WarmUp(std::span<const struct ProgramVariant> variants);
+    // The same draws on worker threads while this one goes on (RenderDevice::WarmInBackground).
+    // Returns how many were queued; 0 when the device cannot (then WarmUp them here instead).
+    static int WarmUpInBackground(std::span<const struct ProgramVariant> variants);
     // From text (tests, generated shaders). Null with `error` set on a bad pragma or missing stage.
     static std::shared_ptr<Shader> FromSource(std::string name, std::string_view source, std::string& error);
 

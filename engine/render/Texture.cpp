@@ -362,6 +362,26 @@ std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* pixels, int w, in
     return levels;
 }
 
+std::vector<std::vector<uint8_t>> BuildMipChainRgb565(const uint8_t* words, int w, int h) {
+    if (!words || w <= 0 || h <= 0) return {};
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
+        uint16_t v;
+        std::memcpy(&v, words + 2 * i, 2);
+        const int r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        rgb[3 * i] = uint8_t((r << 3) | (r >> 2));
+        rgb[3 * i + 1] = uint8_t((g << 2) | (g >> 4));
+        rgb[3 * i + 2] = uint8_t((b << 3) | (b >> 2));
+    }
+    std::vector<std::vector<uint8_t>> levels = BuildMipChain(rgb.data(), w, h, 3);
+    for (auto& level : levels) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        PackRgb565(level, w, h);
+    }
+    return levels;
+}
+
 std::shared_ptr<Texture> Texture::FromEncodedBytesDeferred(std::vector<uint8_t> bytes, const std::string& label) {
     int w = 0, h = 0, n = 0;
     const bool ok = !bytes.empty() && bytes.size() <= size_t(INT32_MAX) &&

@@ -49,6 +49,8 @@ struct PendingDecode;  // a picture being decoded on a worker thread
 // The mipmap levels below a picture of w x h with `channels` bytes a pixel (level 1 first, down
 // to 1 x 1), each the box average of the level above; an odd edge repeats its last row or column.
 std::vector<std::vector<uint8_t>> BuildMipChain(const uint8_t* pixels, int w, int h, int channels = 4);
+// The same for a picture of 5-6-5 words: averaged in 8-bit colour, each level packed again.
+std::vector<std::vector<uint8_t>> BuildMipChainRgb565(const uint8_t* words, int w, int h);
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp };
 

@@ -2,6 +2,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
@@ -136,6 +137,22 @@ TEST(Texture, MipChainsEndAtOnePixelWhateverTheShape) {
                 << "a flat picture stays flat, odd edges included";
         }
     }
+}
+
+// 5-6-5 words are averaged as colours, not byte by byte: red beside blue makes purple (bytewise
+// averaging of the words would make green and garbage).
+TEST(Texture, Rgb565ChainsAverageColours) {
+    const uint16_t red = 0xF800, blue = 0x001F;
+    const uint16_t words[4] = {red, blue, blue, red};
+    auto chain = BuildMipChainRgb565(reinterpret_cast<const uint8_t*>(words), 2, 2);
+    ASSERT_EQ(chain.size(), 1u);
+    ASSERT_EQ(chain[0].size(), 2u);
+    uint16_t v;
+    std::memcpy(&v, chain[0].data(), 2);
+    EXPECT_NEAR(v >> 11, 16, 1);
+    EXPECT_EQ((v >> 5) & 63, 0);
+    EXPECT_NEAR(v & 31, 16, 1);
+    EXPECT_EQ(BuildMipChainRgb565(reinterpret_cast<const uint8_t*>(words), 1, 1).size(), 0u);
 }
 
 TEST(Texture, GreyAndOpaquePicturesKeepFewerBytesAPixelAndReadTheSame) {
