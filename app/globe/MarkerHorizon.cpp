@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/ComponentRegistry.h"
 
 using engine::Mathf;
@@ -185,6 +186,15 @@ void MarkerHorizon::Apply() {
             const size_t k = size_t(w.view);
             shown = shown && plan->owner[k] == int(k) && plan->count[k] == 1;
             shift = plan->shiftY[k];
+        }
+        // A marker's picture page is decoded when one of its markers is first shown, not when
+        // the marker is placed: a page whose markers all stand on the far side (or give way to
+        // their neighbours) costs only its encoded bytes. Until the page is ready the marker
+        // stays out, at the start of its fade, so the frame never waits for a decode.
+        if (shown && w.sprite->sprite && w.sprite->sprite->texture) {
+            engine::Texture& page = *w.sprite->sprite->texture;
+            if (!page.decodeReady()) page.DecodeInBackground();
+            shown = page.decodeReady();
         }
         engine::Transform& t = w.object->transform();
         if (shown && shift != 0 && w.view >= 0) {

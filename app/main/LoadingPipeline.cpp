@@ -236,10 +236,8 @@ std::string LoadingPipeline::Animate(SceneObject& m, const Entities::AllData& it
     _mm.saHandles.push_back(handle);
     auto atlas = handle.WaitForCompletion();
     if (!atlas) return handle.Error();
-    // The markers share a few pages, packaged at the size a marker shows them: the first marker
-    // of a page starts its decode on the decode workers, so that the first frame drawing its
-    // markers does not decode it on the main thread.
-    if (atlas->texture()) atlas->texture()->DecodeInBackground();
+    // The markers share a few pages, packaged at the size a marker shows them. A page is decoded
+    // when the first of its markers comes into view (MarkerHorizon), on the decode workers.
     auto* gif = m.GetComponent<SpriteGif>();
     if (!gif) return "spriteGifTemplate has no SpriteGif";
     gif->Play(atlas, speedOf);

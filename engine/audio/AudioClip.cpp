@@ -97,14 +97,18 @@ AudioClipResult AudioClip::FromFile(const std::string& path) {
     std::string name = path;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+    // One read of the known size: the bytes are kept for the streaming decode, and a vector grown
+    // byte by byte would hold up to twice the file for as long as the clip lives.
+    std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
+    in.seekg(0);
+    if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
         AudioClipResult result;
         result.error = "cannot open " + path;
         Log::Error("audio clip " + Label(name) + ": " + result.error);
         return result;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return FromFileBytes(std::move(bytes), std::move(name));
 }
 

@@ -154,6 +154,7 @@ public:
                 case GpuKind::Texture:
                     glDeleteTextures(1, &slot.id);
                     _sampling.erase(slot.id);
+                    _storage.erase(slot.id);
                     // A deleted texture unbinds itself; forget it so its name can be bound anew.
                     for (auto& t : _lastTexture)
                         if (t == slot.id) t = 0;
@@ -815,8 +816,32 @@ private:
                 w0 = std::max(1, w0 / 2);
                 h0 = std::max(1, h0 / 2);
             }
-            glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w0, h0, 0, format, type,
-                         drop > 0 ? (*chain)[drop - 1].data() : t.pixels().data());
+            // Storage for every level at once: given level 0 alone, the driver first makes room
+            // for that level and then, when the chain completes, for the whole chain and copies
+            // level 0 across, so a large picture briefly cost its size twice over in the driver.
+            // Only the levels sampled are made (an atlas that stops early makes no more).
+            int levels = 1;
+            if (mips) {
+                for (int w = w0, h = h0; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2)) ++levels;
+                if (t.maxMipLevel >= 0) levels = std::min(levels, t.maxMipLevel + 1);
+                if (!chain->empty()) levels = std::min(levels, int(chain->size() - drop) + 1);
+            }
+            GLuint& name = t.gpu.id;
+            const uint64_t shape =
+                uint64_t(internal) << 40 | uint64_t(levels) << 32 | uint64_t(w0) << 16 | uint64_t(h0);
+            if (auto st = _storage.find(name); st != _storage.end() && st->second != shape) {
+                // Storage is immutable: a picture uploaded anew at another shape gets a new name.
+                glDeleteTextures(1, &name);
+                _storage.erase(st);
+                _sampling.erase(name);
+                for (auto& bound : _lastTexture)
+                    if (bound == name) bound = 0;
+                glGenTextures(1, &name);
+                BindForUpload(name);
+            }
+            if (_storage.emplace(name, shape).second) glTexStorage2D(GL_TEXTURE_2D, levels, internal, w0, h0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w0, h0, format, type,
+                            drop > 0 ? (*chain)[drop - 1].data() : t.pixels().data());
             GLint minF = t.filterMode == FilterMode::Point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             SetSampling(minF, t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR,
                         t.wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -836,18 +861,16 @@ private:
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
             }
-            if (mips) {
-                const auto& levels = *chain;
-                if (!levels.empty()) {
+            if (mips && levels > 1) {
+                const auto& chainLevels = *chain;
+                if (!chainLevels.empty()) {
                     int w = w0, h = h0;
-                    // Levels past the texture's last one are never sampled.
-                    const size_t last =
-                        t.maxMipLevel >= 0 ? std::min(levels.size(), drop + size_t(t.maxMipLevel)) : levels.size();
-                    for (size_t i = drop; i < last; ++i) {
+                    // Only the levels sampled (storage was made for those).
+                    for (size_t i = drop; i < chainLevels.size() && int(i + 1 - drop) < levels; ++i) {
                         w = std::max(1, w / 2);
                         h = std::max(1, h / 2);
-                        glTexImage2D(GL_TEXTURE_2D, GLint(i + 1 - drop), GLint(internal), w, h, 0, format, type,
-                                     levels[i].data());
+                        glTexSubImage2D(GL_TEXTURE_2D, GLint(i + 1 - drop), 0, 0, w, h, format, type,
+                                        chainLevels[i].data());
                     }
                 } else if (w0 > 1 || h0 > 1) {
                     glGenerateMipmap(GL_TEXTURE_2D);  // no pixels here to build levels from
@@ -1726,7 +1749,9 @@ private:
     std::vector<MeshVertex> _outlineVerts;
     std::vector<OutlineEdges> _edgeCache;
     std::unordered_map<GLuint, uint32_t> _sampling;  // texture name -> SamplingKey
-    std::unordered_set<uint64_t> _variants;          // program variants drawn so far
+    // Texture names with storage made by glTexStorage2D -> its format, levels and size.
+    std::unordered_map<GLuint, uint64_t> _storage;
+    std::unordered_set<uint64_t> _variants;  // program variants drawn so far
     bool _traceVariants = std::getenv("GLOBE_TRACE_VARIANTS") != nullptr;
     std::chrono::steady_clock::time_point _coldStart;
     std::string _coldWhat, _slowWhat, _traceTextures;

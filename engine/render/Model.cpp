@@ -332,6 +332,25 @@ std::shared_ptr<Mesh> ModelAsset::MergedMesh(std::vector<std::shared_ptr<Materia
         }
         for (int c : n.children) visit(c, m, depth + 1);
     };
+    // Sized once: grown by doubling, the merged vectors of the 194 country outlines, kept for
+    // picking, held about half as much again as they use.
+    size_t vertices = 0, indices = 0;
+    std::function<void(int, int)> count = [&](int index, int depth) {
+        if (index < 0 || index >= int(nodes.size()) || depth > 64) return;
+        const Node& n = nodes[size_t(index)];
+        if (n.mesh >= 0 && n.mesh < int(meshes.size())) {
+            vertices += meshes[size_t(n.mesh)]->vertices.size();
+            for (int s = 0; s < meshes[size_t(n.mesh)]->subMeshCount(); ++s)
+                indices += size_t(std::max(0, meshes[size_t(n.mesh)]->GetSubMesh(s).indexCount));
+        }
+        for (int c : n.children) count(c, depth + 1);
+    };
+    for (int r : roots) count(r, 0);
+    out->vertices.reserve(vertices);
+    out->normals.reserve(vertices);
+    out->uv.reserve(vertices);
+    out->colors.reserve(vertices);
+    out->indices.reserve(indices);
     for (int r : roots) visit(r, Matrix4x4::identity(), 0);
     out->RecalculateBounds();
     return out;

@@ -650,6 +650,50 @@ TEST_F(RenderProbe, ATextureWithItsTopLevelDroppedDrawsTheSameMinifiedAndHalfAsS
         }
 }
 
+// A texture's storage is made once for all its levels: a picture replaced at the same size is
+// written into it, and one uploaded anew at another shape (a level dropped since) gets storage
+// of its own; each draws its new colour, near and minified.
+TEST_F(RenderProbe, APictureUploadedAnewDrawsItsNewPixelsAtTheSameAndAnotherShape) {
+    Camera* cam = MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor, Color(0, 0, 0, 1));
+    auto solid = [](Color32 c) {
+        std::vector<uint8_t> p(64 * 64 * 4);
+        for (size_t i = 0; i < p.size(); i += 4) {
+            p[i] = c.r;
+            p[i + 1] = c.g;
+            p[i + 2] = c.b;
+            p[i + 3] = 255;
+        }
+        return p;
+    };
+    auto t = std::make_shared<Texture>(64, 64);
+    t->keepPixels = true;
+    t->SetPixels(solid({255, 0, 0}));
+    const Vector3 near(-2.5f, 0, 0), far(3, 0, 0);
+    for (auto [at, size] : {std::pair{near, 4.0f}, std::pair{far, 0.3f}}) {
+        auto* r = tw.world().CreateObject("quad")->AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Builtin("quad");
+        auto m = std::make_shared<Material>("Unlit/Texture");
+        m->SetMainTexture(t);
+        r->SetSharedMaterial(m);
+        r->transform().localPosition = at;
+        r->transform().localScale = Vector3(size, size, 1);
+    }
+    struct Step {
+        const char* what;
+        Color32 colour;
+        int dropped;
+    };
+    for (const Step& step : {Step{"first upload", {255, 0, 0}, 0}, Step{"same shape", {0, 255, 0}, 0},
+                             Step{"a level dropped", {0, 0, 255}, 1}}) {
+        SCOPED_TRACE(step.what);
+        t->droppedLevels = step.dropped;
+        t->SetPixels(solid(step.colour));
+        Image screen = Draw();
+        EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(near)), step.colour));
+        EXPECT_TRUE(Near(At(screen, cam->WorldToScreenPoint(far)), step.colour));
+    }
+}
+
 // A sprite that only changes its picture (an animated marker's next frame) redraws just the
 // rectangles it covered and covers, into the retained last frame, and the window ends up with
 // the same pixels a whole redraw gives. Anything else that changes draws the whole frame.
