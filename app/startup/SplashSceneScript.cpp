@@ -50,20 +50,20 @@ const TextureKind kGray{TextureFormat::Gray8};
 // Opaque pictures (the surfaces, the Moon, the sky) upload at two bytes a pixel.
 const TextureKind kOpaque{TextureFormat::RGB565};
 const TextureKind kOpaqueUnmipped{TextureFormat::RGB565, FilterMode::Bilinear};
-// In the order they are needed late and cost much: the workers take them from the top, and a
-// variant no worker has started yet is compiled by the frame that first draws it (the UI's,
-// drawn by the splash and the download screen, come last for that).
+// In the order they are needed: the workers take them from the top (four at once), and a
+// variant no worker has started yet is compiled by the frame that first draws it. The download
+// screen's UI comes first; the splash itself draws none of these.
 const ProgramVariant kGlobeVariants[] = {
+    {"UI/Default", VertexInput::Batches, {}},
+    {"UI/Default", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
     {"Globe", VertexInput::Mesh, {{"_MainTex", kOpaque}, {"_SecondTex", kOpaque}, {"_MaskMap", kGray}}},
     {"Globe/Night", VertexInput::Mesh, {{"_BaseMap", kOpaque}}},
     {"Sprites/OnTop", VertexInput::Batches, {}},
     {"Text", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
-    {"Globe/Moon", VertexInput::Mesh, {{"_MainTex", kOpaque}}},
     {"Skybox/Panoramic", VertexInput::Mesh, {{"_MainTex", kOpaqueUnmipped}}},
+    {"Globe/Moon", VertexInput::Mesh, {{"_MainTex", kOpaque}}},
     {"Sprites/Default", VertexInput::Batches, {}},
     {"Hidden/Outline", VertexInput::Outline, {}},
-    {"UI/Default", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
-    {"UI/Default", VertexInput::Batches, {}},
 };
 
 // What the globe's first frame draws from the catalog. Loaded while the splash is up and the

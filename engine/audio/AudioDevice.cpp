@@ -40,6 +40,23 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 bool SdlAudioDevice::Open(std::string& error) {
+    if (!OpenPaused(error)) return false;
+    Start();
+    return true;
+}
+
+void SdlAudioDevice::Start() {
+    if (_device == 0) return;
+    // From here the mixer is rendered on SDL's audio thread.
+    _mixer.SetRenderThreadActive(true);
+    SDL_PauseAudioDevice(_device, 0);
+}
+
+void SdlAudioDevice::EndThread() {
+    SDL_TLSCleanup();
+}
+
+bool SdlAudioDevice::OpenPaused(std::string& error) {
     Close();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("SDL audio could not start: ") + SDL_GetError();
@@ -62,8 +79,6 @@ bool SdlAudioDevice::Open(std::string& error) {
         return false;
     }
     _device = device;
-    _mixer.SetRenderThreadActive(true);
-    SDL_PauseAudioDevice(_device, 0);
     return true;
 }
 
@@ -72,7 +87,7 @@ void SdlAudioDevice::Close() {
         // Returns once the callback has finished its last buffer.
         SDL_CloseAudioDevice(_device);
         _device = 0;
-        _mixer.SetRenderThreadActive(false);
+        _mixer.SetRenderThreadActive(false);  // (a device opened paused never set it)
     }
     if (_subsystemStarted) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -53,6 +53,13 @@ public:
     // Opens the default output as float stereo at the mixer's rate (SDL converts if the
     // hardware differs) and starts pulling. On failure `error` says why.
     bool Open(std::string& error);
+    // The same in two steps: opened paused (any thread; the mixer is not touched), then
+    // started on the thread that drives the mixer.
+    bool OpenPaused(std::string& error);
+    void Start();
+    // SDL keeps state for each thread that calls it (its error text); a thread SDL did not make
+    // frees it with this before it ends.
+    static void EndThread();
     void Close();
     bool IsOpen() const { return _device != 0; }
 

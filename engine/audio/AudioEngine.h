@@ -34,6 +34,13 @@ public:
     // Opens the output and makes this the current engine. Returns false only when a real
     // device was asked for and the null device stands in.
     bool Init(bool useNullDevice);
+    // The same for a real device, opened on a thread of its own: finding and opening an output
+    // takes about a tenth of a second, often more where there is none. Until it is open the
+    // null device stands in without advancing, so what starts playing meanwhile starts from its
+    // beginning once the output is there (or on the null device, with an error line, when
+    // none opens). The frame that finds it open starts it.
+    void InitInBackground();
+    bool opening() const { return _opening != nullptr; }
     void Update(float unscaledDeltaTime);
     void Shutdown();
     // For the idle loop, asked just after a frame refilled the rings: seconds until a playing
@@ -62,8 +69,13 @@ private:
     void Register(AudioSource* source);
     void Unregister(AudioSource* source);
 
+    struct Opening;
+    // Takes the opened (or failed) device from the opening thread; waits for it with `wait`.
+    void FinishOpening(bool wait);
+
     AudioMixer _mixer;
     std::unique_ptr<AudioDevice> _device;
+    std::unique_ptr<Opening> _opening;
     std::vector<AudioSource*> _sources;
 };
 

@@ -9,7 +9,11 @@ namespace engine {
 std::shared_ptr<AudioEngine> InstallAudio(World& world, bool nullDevice) {
     GlobeRegister_AudioSource();
     auto audio = std::make_shared<AudioEngine>();
-    audio->Init(nullDevice);
+    // A real output opens on a thread of its own, so that the first frame does not wait for it.
+    if (nullDevice)
+        audio->Init(true);
+    else
+        audio->InitInBackground();
     // Real seconds: a paused game clock does not stop the music.
     world.AddPhaseHook(
         FramePhase::Render, [audio] { audio->Update(Time::unscaledDeltaTime); },

@@ -112,4 +112,59 @@ TEST(SdlAudioDevice, TheCallbackThreadPlaysAStreamedTrackWithoutRunningDry) {
     std::remove(file.c_str());
 }
 
+// Opened on a thread of its own: what is played before the output is there waits at its start
+// (the stand-in does not advance), then plays through the device; and where no output opens,
+// the null device takes over with its error line and the frame clock.
+TEST(SdlAudioDevice, AnOutputOpenedInTheBackgroundPlaysWhatWasStartedBeforeIt) {
+    std::string file = std::string(GLOBE_TEST_BINARY_DIR) + "/sdl_disk_background.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    LogCapture log;
+    AudioEngine audio;
+    audio.InitInBackground();
+    auto source = audio.CreateSource();
+    source->clip = AudioClip::FromFile(FixturePath("tone440_660_44100_stereo.mp3")).clip;
+    ASSERT_TRUE(source->clip);
+    source->Play();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (audio.opening() && std::chrono::steady_clock::now() < deadline) {
+        audio.Update(0.1f);
+        if (audio.opening()) {
+            EXPECT_EQ(source->GetTime(), 0.0f) << "played on while the output was opening";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(audio.opening());
+    EXPECT_FALSE(audio.IsNullDevice()) << log.Joined();
+    EXPECT_TRUE(log.Contains("audio: output opened")) << log.Joined();
+    while (source->GetTime() < 0.3f && std::chrono::steady_clock::now() < deadline) {
+        audio.Update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(source->GetTime(), 0.3f);
+    audio.Shutdown();
+    std::remove(file.c_str());
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioEngine none;
+    none.InitInBackground();
+    auto quiet = none.CreateSource();
+    quiet->clip = AudioClip::FromFile(FixturePath("tone440_22050_mono.mp3")).clip;
+    quiet->Play();
+    while (none.opening() && std::chrono::steady_clock::now() < deadline) {
+        none.Update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(none.IsNullDevice());
+    EXPECT_TRUE(log.ContainsError("null device")) << log.Joined();
+    for (int i = 0; i < 30; ++i) none.Update(1.0f / 60.0f);
+    EXPECT_NEAR(quiet->time, 0.5f, 0.002f);
+
+    // Shut down while still opening: nothing is left running.
+    AudioEngine early;
+    early.InitInBackground();
+    early.Shutdown();
+    EXPECT_FALSE(early.opening());
+}
+
 }  // namespace
