@@ -26,6 +26,9 @@
 # 60 a second, so the figure is the frame's cost):
 #   frame   the median swap-to-swap interval over 3 s of the spinning globe, from the swap times
 #           the program writes to $GLOBE_SWAP_LOG (Marble has no such log: "-")
+#   again   that second run's start: it keeps the home of the run before it, so it is a person's
+#           second start, with what the first one left (the GL driver's shader cache above all;
+#           the first start of each pair is a first start after installing)
 # Every run ends by itself (30 s bound on the start). Raw figures: build/bench-user/raw-*.txt.
 set -euo pipefail
 runs=${1:-5}
@@ -82,10 +85,14 @@ measure() {
   run() {
     local cores=$1 prog=$2 mode=$3 n=$4 pin=() cmd=() opts=()
     [ "$cores" = all ] || pin=(taskset -c "$cores")
-    # A fresh home every run: no settings, caches or downloads carried from the run before.
-    rm -rf "$work/home"
-    mkdir -p "$work/home/run"
-    chmod 700 "$work/home/run"
+    # A fresh home every run (no settings, caches or downloads carried from the run before),
+    # except for the frame run of a counted pair, which starts again in the home of the user
+    # run just before it.
+    if [ "$mode" != frame ] || [ "$n" = warmup ] || [ "$prog" = floor1x ]; then
+      rm -rf "$work/home"
+      mkdir -p "$work/home/run"
+      chmod 700 "$work/home/run"
+    fi
     case $prog in
       # At a fixed moment, noon in Beijing: the globe starts over China, and its lit side is what
       # the start detection looks for, whatever the hour of the run.
@@ -143,7 +150,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 
     "view/flr 1x" view/marble
   for cores in all 0,1; do
     label=$([ "$cores" = all ] && echo "all cores" || echo "2 cores")
-    for m in "start s:user:ready_s" "steady frame ms:frame:frame_ms" "CPU still, cores:user:still_cores" \
+    for m in "start s:user:ready_s" "start s, again:frame:ready_s" "steady frame ms:frame:frame_ms" \
+      "CPU still, cores:user:still_cores" \
       "screen changes/s still:user:still_changes_per_s" "CPU drag, cores:user:drag_cores" \
       "peak RSS MB:user:hwm_mb"; do
       IFS=: read -r name mode key <<<"$m"
@@ -151,7 +159,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 
       f=$(median "$cores" floor "$mode" "$key")
       if [ "$mode" = frame ]; then k=-; else k=$(median "$cores" marble "$mode" "$key"); fi
       # The floor without multisampling is measured for its frame only.
-      if [ "$mode" = frame ]; then f1=$(median "$cores" floor1x "$mode" "$key"); else f1=-; fi
+      if [ "$mode" = frame ] && [ "$key" = frame_ms ]; then f1=$(median "$cores" floor1x "$mode" "$key"); else f1=-; fi
       printf '%-34s %10s %10s %10s %10s %12s %12s %12s\n' "$name ($label)" "$v" "$f" "$f1" "$k" "$(ratio "$v" "$f")" \
         "$(ratio "$v" "$f1")" "$(ratio "$v" "$k")"
     done
