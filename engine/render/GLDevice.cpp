@@ -1,6 +1,9 @@
 // The GL ES 3 device. Everything GL lives in this file (and the context set-up and the
 // multisampled target).
 #include <GLES3/gl3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -147,8 +150,7 @@ public:
     std::string description() const override { return _description; }
 
     void BeginFrame() override {
-        if (_background && _background->finished.load() == int(_background->contexts.size()))
-            FinishBackgroundWarm(true);
+        if (_background && _background->finished.load() == int(_background->threads.size())) FinishBackgroundWarm(true);
         for (auto& [kind, slot] : _garbage) {
             switch (kind) {
                 case GpuKind::Texture:
@@ -1102,7 +1104,6 @@ private:
 
     struct BackgroundWarm {
         std::vector<WarmItem> items;
-        std::vector<std::unique_ptr<SharedContext>> contexts;
         std::vector<std::thread> threads;
         std::atomic<int> finished{0}, drawn{0};
         std::mutex mutex;
@@ -1123,12 +1124,13 @@ private:
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
         const int wanted = std::min({int(items.size()), cores, kWarmThreads});
         auto job = std::make_unique<BackgroundWarm>();
+        std::vector<std::unique_ptr<SharedContext>> contexts;
         for (int i = 0; i < wanted; ++i) {
             auto c = sharedContexts()();
             if (!c) break;
-            job->contexts.push_back(std::move(c));
+            contexts.push_back(std::move(c));
         }
-        if (job->contexts.empty()) return false;
+        if (contexts.empty()) return false;
         if (!_surfaceFormat) _surfaceFormat = FramebufferColorFormat(0);
         const WorkerTarget target{_screenMsFailed ? 1 : _screenSamples, _surfaceFormat};
         job->state.assign(items.size(), BackgroundWarm::kFree);
@@ -1136,8 +1138,13 @@ private:
         job->items = std::move(items);
         job->start = std::chrono::steady_clock::now();
         BackgroundWarm* j = job.get();
-        for (auto& c : job->contexts)
-            job->threads.emplace_back([j, ctx = c.get(), target] { RunWarmWorker(*j, *ctx, target); });
+        // Each worker ends its own context when it is done.
+        for (auto& c : contexts)
+            job->threads.emplace_back([j, ctx = std::move(c), target]() mutable {
+                RunWarmWorker(*j, *ctx, target);
+                ctx.reset();
+                ReturnFreedMemory();
+            });
         _background = std::move(job);
         return true;
     }
@@ -1153,6 +1160,15 @@ private:
                 return int(i);
             }
         return -1;
+    }
+
+    // The compiler's working memory, freed by a worker, is handed back to the system rather
+    // than kept in that thread's heap: the globe's first frame, which uploads its pictures
+    // just then, would otherwise peak on top of it.
+    static void ReturnFreedMemory() {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
     }
 
     static void RunWarmWorker(BackgroundWarm& job, SharedContext& context, WorkerTarget target) {
@@ -1225,12 +1241,11 @@ private:
         _noteOnly = false;
     }
 
-    // Once every worker is done: joins them, ends their contexts and notes what is left.
+    // Once every worker is done: joins them and notes what is left.
     void FinishBackgroundWarm(bool take) {
         if (!_background) return;
         std::unique_ptr<BackgroundWarm> job = std::move(_background);
         for (auto& t : job->threads) t.join();
-        job->contexts.clear();  // here, where they were made
         if (!take) return;
         const auto ms = [](auto d) { return std::to_string(int(d / std::chrono::milliseconds(1))); };
         for (const std::string& e : job->errors) Log::Error("program warm-up: " + e);
