@@ -49,6 +49,7 @@
     X(AutoRing)                 \
     X(EarthControl)             \
     X(RotateSkybox)             \
+    X(NightLights)              \
     X(SunLight)                 \
     X(MoonPhase)                \
     X(ClickRayCastHitControl)   \

@@ -1,17 +1,22 @@
 // The globe: the far picture "_MainTex" blended towards the near picture "_SecondTex" by
 // "_blend" (only when a near picture is set), water glint where the land mask "_MaskMap" is dark (land 1, water 0), and
-// Lambert shading from the directional lights.
+// Lambert shading from the directional lights. The city lights "_NightMap" show where no light
+// reaches, tinted by "_NightColor" and only while its alpha is above zero (Common/NightLights.glsl).
 #pragma queue Geometry
 #pragma property _MainTex white
 #pragma property _SecondTex white
 #pragma property _MaskMap black
 #pragma property _blend 0
 #pragma property _Color (1,1,1,1)
+#pragma property _NightMap black
+#pragma property _NightColor (1,0.86,0.6,0)
+#pragma property _NightSoftness 0.15
 
 #include "Common/SurfaceVertex.glsl"
 
 #ifdef FRAGMENT
 #include "Common/SurfaceLight.glsl"
+#include "Common/NightLights.glsl"
 uniform sampler2D _MainTex;
 uniform sampler2D _SecondTex;
 uniform sampler2D _MaskMap;
@@ -28,6 +33,6 @@ void main() {
     base *= _Color;
     vec3 color = base.rgb * SurfaceLight(n);
     if (_MaskMap_TexelSize.z > 1.0) color += WaterGlint(n, 1.0 - texture(_MaskMap, v_uv).r);
-    fragColor = vec4(color, base.a);
+    fragColor = vec4(NightLights(color, n, v_uv), base.a);
 }
 #endif

@@ -152,9 +152,12 @@ def globe():
         "children": [
             # The surface in finer tiles under a near camera, faded in over the globe's own.
             {"name": "EarthTiles", "components": [{"type": "EarthTiles"}]},
+            # The night layer: its material and renderer hold the city lights and whether they
+            # show, the globe's shader draws them (NightLights), so it has no shell of its own.
             {"name": "EarthNight", "components": [
-                {"type": "MeshRenderer", "mesh": "shell:10.01",
-                 "material": {"name": "EarthNight", "shader": "Globe/Night"}}]},
+                {"type": "MeshRenderer",
+                 "material": {"name": "EarthNight", "shader": "Globe/Night"}},
+                {"type": "NightLights"}]},
             {"name": "EarthOther", "components": [
                 {"type": "MeshRenderer", "mesh": "shell:10.03",
                  "material": {"name": "EarthOther", "shader": "Globe/Overlay"}}]},
