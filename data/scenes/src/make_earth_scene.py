@@ -201,8 +201,10 @@ def globe():
 
 def moon():
     # It shows about 120 px of its 2048 px picture's half: a quarter of the picture draws the same.
+    # A coarser sphere than the globe's: at that size 48 columns stray from a circle by a sixth of
+    # a pixel, and the globe's 96 drew triangles of a few pixels each, costly to rasterize.
     return {"name": "moon", "position": [21, 7, -3], "rotation": [0, 90, 0], "components": [
-        {"type": "MeshRenderer", "mesh": "sphere:2.7",
+        {"type": "MeshRenderer", "mesh": "sphere:2.7:48",
          "material": {"name": "Moon", "shader": "Globe/Moon",
                       "_MainTex": {"texture": "textures/moon.jpg", "droppedLevels": 2}}},
         {"type": "SphereCollider", "radius": 2.7},
