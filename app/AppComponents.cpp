@@ -50,6 +50,7 @@
     X(EarthControl)             \
     X(RotateSkybox)             \
     X(NightLights)              \
+    X(GlobeSurface)             \
     X(SunLight)                 \
     X(MoonPhase)                \
     X(ClickRayCastHitControl)   \

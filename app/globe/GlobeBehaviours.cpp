@@ -11,6 +11,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/ComponentRegistry.h"
 
 using namespace engine;
@@ -60,6 +62,19 @@ void NightLights::Apply(bool on) {
     to->SetFloat("_NightSoftness", from->GetFloat("_Softness", 0.15f));
 }
 
+void GlobeSurface::LateUpdate() {
+    auto* r = GetComponent<MeshRenderer>();
+    const std::shared_ptr<Material> m = r ? r->sharedMaterial() : nullptr;
+    if (!m || !m->shader()) return;
+    const std::string& now = m->shader()->name();
+    if (now != "Globe" && now != "Globe/Far") return;
+    const std::shared_ptr<Texture> second = m->GetTexture("_SecondTex");
+    const bool nearPicture = second && second->width() > 1 && m->GetFloat("_blend") > 0.0f;
+    const char* wanted = nearPicture ? "Globe" : "Globe/Far";
+    if (now == wanted) return;
+    if (std::shared_ptr<Shader> shader = Shader::Find(wanted)) m->SetShader(std::move(shader));
+}
+
 void ClickRayCastHitControl::Update() {
     if (!Input::GetMouseButtonDown(0)) return;
     Camera* cam = Camera::main();
@@ -76,4 +91,5 @@ GLOBE_COMPONENT(AutoRing, FIELD(camera));
 GLOBE_COMPONENT(EarthControl);
 GLOBE_COMPONENT(RotateSkybox);
 GLOBE_COMPONENT(NightLights);
+GLOBE_COMPONENT(GlobeSurface);
 GLOBE_COMPONENT(ClickRayCastHitControl);

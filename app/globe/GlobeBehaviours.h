@@ -1,8 +1,9 @@
 #pragma once
 // Small behaviours that keep things on the globe readable: turning an object to the camera
 // (AutoRing), easing one back to its home rotation (EarthControl), turning the sky with the
-// globe (RotateSkybox), the night layer's lights drawn by the globe (NightLights), and the
-// diagnostic click logger (ClickRayCastHitControl).
+// globe (RotateSkybox), the night layer's lights drawn by the globe (NightLights), the globe's
+// program for its far view (GlobeSurface), and the diagnostic click logger
+// (ClickRayCastHitControl).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -54,6 +55,15 @@ public:
 
 private:
     void Apply(bool on);
+};
+
+// On the globe: draws it with "Globe/Far" while its material shows no near picture ("_blend" 0
+// or no "_SecondTex") and with "Globe" otherwise. The two draw the same picture there, but a
+// software rasterizer reads the near picture for every pixel of a program that names it. Only a
+// material on one of the two is switched.
+class GlobeSurface : public engine::Behaviour {
+public:
+    void LateUpdate() override;
 };
 
 // A developer aid: on each primary press, logs the name of the object the main camera's ray

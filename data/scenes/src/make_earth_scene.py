@@ -142,6 +142,8 @@ def globe():
             {"type": "EarthPoints", "myLocation": "@/Earth/Earth/myLocation"},
             {"type": "MeshRenderer", "mesh": "sphere:10",
              "material": {"name": "Earth", "shader": "Globe", "_blend": 0}},
+            # "Globe/Far" while the near picture does not show.
+            {"type": "GlobeSurface"},
             # A tap on the bare globe: the outlines (10.02) and markers stand above it.
             {"type": "SphereCollider", "radius": 10},
             # The sky turns with the globe's spin.
