@@ -49,6 +49,8 @@
     X(AutoRing)                 \
     X(EarthControl)             \
     X(RotateSkybox)             \
+    X(NightLights)              \
+    X(GlobeSurface)             \
     X(SunLight)                 \
     X(MoonPhase)                \
     X(ClickRayCastHitControl)   \

@@ -182,6 +182,20 @@ void EarthTiles::ApplyAlpha(Tile& t) const {
         r->SetEnabled(a > 0.0f);
 }
 
+// The globe draws the night side's lights in its own shader (NightLights): a tile over it shows
+// them the same, read from the globe's picture at the tile's place in it.
+void EarthTiles::ApplyNight(TileId id, Tile& t, const engine::Material* globe) const {
+    if (!t.material || !globe) return;
+    const int ringsPer = kRings / int(_columns.size());
+    const int segsPer = kSegments / _columns[size_t(id.row)];
+    const int j0 = kRings - ringsPer * (id.row + 1), i0 = segsPer * id.col;
+    t.material->SetVector("_NightRect", {float(i0) / kSegments, float(j0) / kRings, float(segsPer) / kSegments,
+                                         float(ringsPer) / kRings});
+    t.material->SetTexture("_NightMap", globe->GetTexture("_NightMap"));
+    t.material->SetColor("_NightColor", globe->GetColor("_NightColor"));
+    t.material->SetFloat("_NightSoftness", globe->GetFloat("_NightSoftness"));
+}
+
 void EarthTiles::Drop(TileId /*id*/, Tile& t) {
     if (t.patch) engine::Destroy(t.patch);
     t.patch = nullptr;
@@ -352,6 +366,7 @@ void EarthTiles::Refresh() {
                 t.patch = o;
                 t.fade = 0;
                 ApplyAlpha(t);
+                ApplyNight(it->first, t, globeMat.get());
             }
             ++it;
             continue;
@@ -359,6 +374,7 @@ void EarthTiles::Refresh() {
         // Fading starts the frame after the first draw, so a tile never appears at once.
         t.fade = std::clamp(t.fade + (t.wanted ? step : -step), 0.0f, 1.0f);
         ApplyAlpha(t);
+        ApplyNight(it->first, t, globeMat.get());
         if (!t.wanted && t.fade <= 0.0f) {
             Drop(it->first, t);
             it = _tiles.erase(it);

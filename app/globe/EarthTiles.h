@@ -89,6 +89,7 @@ private:
     engine::Routine Animate();
     std::shared_ptr<engine::Mesh> PatchMesh(TileId id) const;
     void ApplyAlpha(Tile& t) const;
+    void ApplyNight(TileId id, Tile& t, const engine::Material* globe) const;
     void Drop(TileId id, Tile& t);
 
     bool _indexRead = false, _usable = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Small behaviours that keep things on the globe readable: turning an object to the camera
 // (AutoRing), easing one back to its home rotation (EarthControl), turning the sky with the
-// globe (RotateSkybox), and the diagnostic click logger (ClickRayCastHitControl).
+// globe (RotateSkybox), the night layer's lights drawn by the globe (NightLights), the globe's
+// program for its far view (GlobeSurface), and the diagnostic click logger
+// (ClickRayCastHitControl).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -38,6 +40,30 @@ public:
     float rY = 0;
 
     void Update() override;
+};
+
+// On the globe's night layer: its city lights are drawn by the globe's own shader, not by a
+// second blended pass over the whole globe (under a software rasterizer that pass cost as much
+// as the globe itself). The layer keeps its renderer and material, which the loading steps
+// ("_BaseMap") and the route animation (enabled, "_Color") drive, but has no mesh; every frame
+// their state goes to the parent globe's material as "_NightMap", "_NightColor" (alpha 1 while
+// the layer's renderer is enabled, 0 otherwise) and "_NightSoftness".
+class NightLights : public engine::Behaviour {
+public:
+    void LateUpdate() override;
+    void OnDisable() override;
+
+private:
+    void Apply(bool on);
+};
+
+// On the globe: draws it with "Globe/Far" while its material shows no near picture ("_blend" 0
+// or no "_SecondTex") and with "Globe" otherwise. The two draw the same picture there, but a
+// software rasterizer reads the near picture for every pixel of a program that names it. Only a
+// material on one of the two is switched.
+class GlobeSurface : public engine::Behaviour {
+public:
+    void LateUpdate() override;
 };
 
 // A developer aid: on each primary press, logs the name of the object the main camera's ray

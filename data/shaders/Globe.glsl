@@ -1,33 +1,17 @@
 // The globe: the far picture "_MainTex" blended towards the near picture "_SecondTex" by
 // "_blend" (only when a near picture is set), water glint where the land mask "_MaskMap" is dark (land 1, water 0), and
-// Lambert shading from the directional lights.
+// Lambert shading from the directional lights. The city lights "_NightMap" show where no light
+// reaches, tinted by "_NightColor" and only while its alpha is above zero (Common/NightLights.glsl).
+// While no near picture shows, the globe draws with "Globe/Far" (GlobeSurface).
 #pragma queue Geometry
 #pragma property _MainTex white
 #pragma property _SecondTex white
 #pragma property _MaskMap black
 #pragma property _blend 0
 #pragma property _Color (1,1,1,1)
+#pragma property _NightMap black
+#pragma property _NightColor (1,0.86,0.6,0)
+#pragma property _NightSoftness 0.15
 
-#include "Common/SurfaceVertex.glsl"
-
-#ifdef FRAGMENT
-#include "Common/SurfaceLight.glsl"
-uniform sampler2D _MainTex;
-uniform sampler2D _SecondTex;
-uniform sampler2D _MaskMap;
-uniform vec4 _SecondTex_TexelSize;
-uniform vec4 _MaskMap_TexelSize;
-uniform float _blend;
-uniform vec4 _Color;
-out vec4 fragColor;
-void main() {
-    vec3 n = normalize(v_normal);
-    vec4 base = texture(_MainTex, v_uv);
-    // Unset pictures are 1x1: skip their lookups (the globe covers much of the screen).
-    if (_SecondTex_TexelSize.z > 1.0 && _blend > 0.0) base = mix(base, texture(_SecondTex, v_uv), clamp(_blend, 0.0, 1.0));
-    base *= _Color;
-    vec3 color = base.rgb * SurfaceLight(n);
-    if (_MaskMap_TexelSize.z > 1.0) color += WaterGlint(n, 1.0 - texture(_MaskMap, v_uv).r);
-    fragColor = vec4(color, base.a);
-}
-#endif
+#define GLOBE_NEAR_PICTURE
+#include "Common/GlobeSurface.glsl"

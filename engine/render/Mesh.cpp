@@ -153,13 +153,21 @@ std::shared_ptr<Mesh> Mesh::Builtin(std::string_view name) {
         arg = name.substr(colon + 1);
     }
     float radius = 0.5f;
+    int segments = 0;  // a sphere's own count of columns ("sphere:R:S", S / 2 rows); 0 the default
     if (!arg.empty()) {
-        auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), radius);
-        if (ec != std::errc() || p != arg.data() + arg.size() || radius <= 0) return nullptr;
+        const char* end = arg.data() + arg.size();
+        auto [p, ec] = std::from_chars(arg.data(), end, radius);
+        if (ec != std::errc() || radius <= 0) return nullptr;
+        if (p != end && kind == "sphere" && *p == ':') {
+            auto [q, ec2] = std::from_chars(p + 1, end, segments);
+            if (ec2 != std::errc() || q != end || segments < 8 || segments % 2) return nullptr;
+            p = q;
+        }
+        if (p != end) return nullptr;
     }
     std::shared_ptr<Mesh> m;
     if (kind == "sphere") {
-        m = CreateSphere(radius);
+        m = segments ? CreateSphere(radius, segments, segments / 2) : CreateSphere(radius);
     } else if (kind == "shell") {
         m = CreateShell(radius, radius * 0.005f);
     } else if (kind == "quad" && arg.empty()) {

@@ -53,7 +53,8 @@ public:
     // In the XY plane, facing -Z (seen by a camera looking along +Z), uv (0,0) bottom left.
     static std::shared_ptr<Mesh> CreateQuad(float width = 1, float height = 1);
     static std::shared_ptr<Mesh> CreateCube(float size = 1);
-    // "sphere", "sphere:R", "shell", "shell:R", "quad", "cube"; cached, null for other names.
+    // "sphere", "sphere:R", "sphere:R:S" (S columns, an even number from 8, and S / 2 rows),
+    // "shell", "shell:R", "quad", "cube"; cached, null for other names.
     // The bare sphere has radius 0.5 (unit diameter); the bare shell sits 0.5% over it.
     static std::shared_ptr<Mesh> Builtin(std::string_view name);
 

@@ -95,7 +95,7 @@ FieldInfo MeshField() {
                                                          (s.size() > 5 && s.compare(s.size() - 5, 5, ".gltf") == 0));
                          if (!isModel) {
                              err = "unknown mesh \"" + s +
-                                   "\" (sphere, sphere:R, shell:R, quad, cube or a .gltf/.glb path)";
+                                   "\" (sphere, sphere:R, sphere:R:S, shell:R, quad, cube or a .gltf/.glb path)";
                              return false;
                          }
                          auto model = ModelAsset::Load(s);  // logged when missing: the renderer stays empty

@@ -142,6 +142,8 @@ def globe():
             {"type": "EarthPoints", "myLocation": "@/Earth/Earth/myLocation"},
             {"type": "MeshRenderer", "mesh": "sphere:10",
              "material": {"name": "Earth", "shader": "Globe", "_blend": 0}},
+            # "Globe/Far" while the near picture does not show.
+            {"type": "GlobeSurface"},
             # A tap on the bare globe: the outlines (10.02) and markers stand above it.
             {"type": "SphereCollider", "radius": 10},
             # The sky turns with the globe's spin.
@@ -152,9 +154,12 @@ def globe():
         "children": [
             # The surface in finer tiles under a near camera, faded in over the globe's own.
             {"name": "EarthTiles", "components": [{"type": "EarthTiles"}]},
+            # The night layer: its material and renderer hold the city lights and whether they
+            # show, the globe's shader draws them (NightLights), so it has no shell of its own.
             {"name": "EarthNight", "components": [
-                {"type": "MeshRenderer", "mesh": "shell:10.01",
-                 "material": {"name": "EarthNight", "shader": "Globe/Night"}}]},
+                {"type": "MeshRenderer",
+                 "material": {"name": "EarthNight", "shader": "Globe/Night"}},
+                {"type": "NightLights"}]},
             {"name": "EarthOther", "components": [
                 {"type": "MeshRenderer", "mesh": "shell:10.03",
                  "material": {"name": "EarthOther", "shader": "Globe/Overlay"}}]},
@@ -198,8 +203,10 @@ def globe():
 
 def moon():
     # It shows about 120 px of its 2048 px picture's half: a quarter of the picture draws the same.
+    # A coarser sphere than the globe's: at that size 48 columns stray from a circle by a sixth of
+    # a pixel, and the globe's 96 drew triangles of a few pixels each, costly to rasterize.
     return {"name": "moon", "position": [21, 7, -3], "rotation": [0, 90, 0], "components": [
-        {"type": "MeshRenderer", "mesh": "sphere:2.7",
+        {"type": "MeshRenderer", "mesh": "sphere:2.7:48",
          "material": {"name": "Moon", "shader": "Globe/Moon",
                       "_MainTex": {"texture": "textures/moon.jpg", "droppedLevels": 2}}},
         {"type": "SphereCollider", "radius": 2.7},

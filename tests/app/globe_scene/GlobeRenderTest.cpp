@@ -101,8 +101,10 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
         Color32 day = at(g.TransformPoint(LonLat(40, -5, 10)));
         EXPECT_GT(day.b, 120) << day;
         EXPECT_GT(day.b, day.r + 60) << day;
-        // The dark side: the yellow city lights of the night layer, not the blue surface.
-        Color32 night = at(g.TransformPoint(LonLat(165, 5, 10)));
+        // The dark side, well inside the globe's outline: the yellow city lights of the night
+        // layer (drawn by the globe's own shader), not the blue surface.
+        const Vector3 darkSide = g.TransformPoint(LonLat(140, 5, 10));
+        Color32 night = at(darkSide);
         EXPECT_GT(night.r, night.b + 80) << night;
         EXPECT_GT(night.g, night.b + 60) << night;
 
@@ -123,6 +125,20 @@ TEST(GlobeRender, TheGlobeItsNightSideAndItsMarkersShowWhereTheyShould) {
             EXPECT_NEAR(c.g, p.colour.g, 40) << c;
             EXPECT_NEAR(c.b, p.colour.b, 40) << c;
         }
+
+        // The lights go with the night layer's renderer, as the end of a route's animation
+        // switches it off, and come back with it.
+        MeshRenderer* nightLayer = earth->FindChild("EarthNight")->GetComponent<MeshRenderer>();
+        ASSERT_NE(nightLayer, nullptr);
+        nightLayer->SetEnabled(false);
+        tw.Step(2);
+        ASSERT_TRUE(pipeline->ReadScreen(img));
+        Color32 unlit = at(darkSide);
+        EXPECT_LT(int(unlit.r) + unlit.g, 100) << unlit;
+        nightLayer->SetEnabled(true);
+        tw.Step(2);
+        ASSERT_TRUE(pipeline->ReadScreen(img));
+        EXPECT_EQ(at(darkSide), night);
 
         // Memory once the globe is up. The flags were drawn from the country atlas's page just
         // now; its decoded pixels (and their mipmap chain) went with the upload, so the picture

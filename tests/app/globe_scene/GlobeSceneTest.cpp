@@ -367,6 +367,8 @@ TEST_F(GlobeSceneTest, ZoomingBlendsTheSurfaceAndCrossFadesTheLabels) {
     cam->SetPathPos(2);
     EXPECT_FLOAT_EQ(globe.GetFloat("_blend"), 0.0f);
     EXPECT_FALSE(mm->bHyExpand);
+    tw->Step();
+    EXPECT_EQ(globe.shader()->name(), "Globe/Far") << "far, the near picture is not read";
     const float farCountry = mm->FindCountry("riben")->transform().localScale.y;
     cam->SetPathPos(4);
     EXPECT_NEAR(globe.GetFloat("_blend"), 1.0f / 3.0f, 1e-6f);
@@ -374,6 +376,8 @@ TEST_F(GlobeSceneTest, ZoomingBlendsTheSurfaceAndCrossFadesTheLabels) {
     EXPECT_LT(mm->FindCountry("riben")->transform().localScale.y, farCountry) << "markers shrink nearer";
     EXPECT_FLOAT_EQ(mm->FindSprite(104)->transform().localScale.x / mm->FindSprite(104)->transform().localScale.y,
                     -1.0f);
+    tw->Step();
+    EXPECT_EQ(globe.shader()->name(), "Globe") << "nearer, the near picture blends in";
 
     // One step every sixth frame, 0.03 a step: full after 34 steps.
     mm->tick = 0;

@@ -62,4 +62,12 @@ TEST(Mesh, BuiltinsWindOutwardAndAreCachedByName) {
     EXPECT_EQ(Mesh::Builtin("sphere:-1"), nullptr);
     EXPECT_EQ(Mesh::Builtin("sphere:x"), nullptr);
     EXPECT_EQ(Mesh::Builtin("teapot"), nullptr);
+    // A sphere of its own grid: 48 columns, 24 rows (the doubled seam column included).
+    auto coarse = Mesh::Builtin("sphere:2.7:48");
+    ASSERT_NE(coarse, nullptr);
+    ExpectOutwardWinding(*coarse, Vector3::zero());
+    EXPECT_EQ(coarse->vertices.size(), size_t(49 * 25));
+    EXPECT_NE(coarse, Mesh::Builtin("sphere:2.7"));
+    for (const char* bad : {"sphere:2.7:", "sphere:2.7:47", "sphere:2.7:4", "sphere:2.7:48x", "shell:10:48"})
+        EXPECT_EQ(Mesh::Builtin(bad), nullptr) << bad;
 }
