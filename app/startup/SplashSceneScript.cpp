@@ -36,8 +36,8 @@ std::string NowStamp() {
 // milliseconds under a software rasterizer; the splash is on screen anyway, so they are built
 // behind it rather than in the globe's first frame.
 constexpr std::string_view kGlobeShaders[] = {
-    "Skybox/Panoramic", "Globe", "Globe/Night", "Globe/Overlay",     "Globe/Moon",     "Standard",
-    "Sprites/Default",  "Text",  "UI/Default",  "Unlit/Transparent", "Hidden/Outline", "Sprites/OnTop",
+    "Skybox/Panoramic", "Globe/Far", "Globe",      "Globe/Overlay",     "Globe/Moon",     "Standard",
+    "Sprites/Default",  "Text",      "UI/Default", "Unlit/Transparent", "Hidden/Outline", "Sprites/OnTop",
 };
 
 // And the ways the globe's first frames draw them. A software rasterizer (Mesa's llvmpipe)
@@ -56,14 +56,17 @@ const TextureKind kOpaqueUnmipped{TextureFormat::RGB565, FilterMode::Bilinear};
 const ProgramVariant kGlobeVariants[] = {
     {"UI/Default", VertexInput::Batches, {}},
     {"UI/Default", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
-    {"Globe", VertexInput::Mesh, {{"_MainTex", kOpaque}, {"_SecondTex", kOpaque}, {"_MaskMap", kGray}}},
-    {"Globe/Night", VertexInput::Mesh, {{"_BaseMap", kOpaque}}},
+    {"Globe/Far", VertexInput::Mesh, {{"_MainTex", kOpaque}, {"_MaskMap", kGray}, {"_NightMap", kOpaque}}},
     {"Sprites/OnTop", VertexInput::Batches, {}},
     {"Text", VertexInput::Batches, {{"_MainTex", kGlyphs}}},
     {"Skybox/Panoramic", VertexInput::Mesh, {{"_MainTex", kOpaqueUnmipped}}},
     {"Globe/Moon", VertexInput::Mesh, {{"_MainTex", kOpaque}}},
     {"Sprites/Default", VertexInput::Batches, {}},
     {"Hidden/Outline", VertexInput::Outline, {}},
+    // Drawn once the view comes near, with the near picture.
+    {"Globe",
+     VertexInput::Mesh,
+     {{"_MainTex", kOpaque}, {"_SecondTex", kOpaque}, {"_MaskMap", kGray}, {"_NightMap", kOpaque}}},
 };
 
 // What the globe's first frame draws from the catalog. Loaded while the splash is up and the
