@@ -1143,6 +1143,7 @@ private:
             job->threads.emplace_back([j, ctx = std::move(c), target]() mutable {
                 RunWarmWorker(*j, *ctx, target);
                 ctx.reset();
+                SharedContext::EndThread();
                 ReturnFreedMemory();
             });
         _background = std::move(job);

@@ -281,6 +281,10 @@ void SharedContext::Unbind() {
         eglMakeCurrent(static_cast<EGLDisplay>(_eglDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+void SharedContext::EndThread() {
+    SDL_TLSCleanup();
+}
+
 SharedContext::~SharedContext() {
     if (_sdlContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_sdlContext));
     auto dpy = static_cast<EGLDisplay>(_eglDisplay);

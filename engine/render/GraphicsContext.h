@@ -26,6 +26,9 @@ public:
     // framebuffer objects). False when the driver refuses.
     bool Bind();
     void Unbind();
+    // Frees what SDL keeps for the calling thread (its current context); the last call of a
+    // thread SDL did not make, after its context has ended.
+    static void EndThread();
 
 private:
     friend class GraphicsContext;
