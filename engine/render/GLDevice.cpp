@@ -4,6 +4,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -1121,7 +1124,7 @@ private:
     bool WarmInBackground(std::vector<WarmItem> items) override {
         if (_worker || _background || !sharedContexts()) return false;
         if (items.empty()) return false;
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int cores = CoresAvailable();
         const int wanted = std::min({int(items.size()), cores, kWarmThreads});
         auto job = std::make_unique<BackgroundWarm>();
         std::vector<std::unique_ptr<SharedContext>> contexts;
@@ -1151,6 +1154,16 @@ private:
     }
 
     bool warmingInBackground() const override { return _background != nullptr; }
+
+    // The cores this process may run on (a pinned process has fewer than the machine).
+    static int CoresAvailable() {
+#ifdef __linux__
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+        return int(std::max(1u, std::thread::hardware_concurrency()));
+    }
 
     // The first free item, taken; -1 when none is left.
     static int TakeWarmItem(BackgroundWarm& job) {
