@@ -60,7 +60,10 @@ protected:
         lookups = std::make_unique<globe_test::RecordSceneLookups>();
         Screen::width = kW;
         Screen::height = kH;
-        std::filesystem::path scratch = std::filesystem::path(GLOBE_TEST_BINARY_DIR) / ScratchName();
+        // One folder a case: ctest runs the cases of a binary side by side, and one case's
+        // clearing of a shared folder broke another's set-up.
+        std::filesystem::path scratch = std::filesystem::path(GLOBE_TEST_BINARY_DIR) / ScratchName() /
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(scratch);
         Paths::SetWritableDataDir(scratch / "writable");
         Assets::SetCacheFolder(scratch / "cache");
