@@ -85,8 +85,15 @@ def earth_template():
     """The globe of the globe scene as the browser's bundle holds it: the marker registry is
     added and the country shapes are placed by the browser's start, so they are left out."""
     g = copy.deepcopy(earth.globe())
-    g["components"] = [c for c in g["components"] if c["type"] != "EarthPoints"]
+    # The browser's start gives the globe its rim-light shader (which draws no city lights and
+    # takes no far/near switch), so the globe keeps its one program and the night layer its
+    # shell.
+    g["components"] = [c for c in g["components"] if c["type"] not in ("EarthPoints", "GlobeSurface")]
     g["children"] = [c for c in g["children"] if c["name"] not in ("Gjxq", "Trees", "myLocation")]
+    for child in g["children"]:
+        if child["name"] == "EarthNight":
+            child["components"] = [{"type": "MeshRenderer", "mesh": "shell:10.01",
+                                    "material": {"name": "EarthNight", "shader": "Globe/Night"}}]
     return {"name": "Earth", "objects": [g]}
 
 
