@@ -32,7 +32,6 @@ void main() {
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
-uniform int u_LightCount;
 uniform vec4 u_LightDir[4];
 uniform vec4 u_LightColor[4];
 uniform vec4 u_Ambient;
@@ -40,10 +39,9 @@ out vec4 fragColor;
 void main() {
     vec3 n = normalize(v_normal);
     vec3 light = u_Ambient.rgb;
-    for (int i = 0; i < 4; ++i) {
-        if (i >= u_LightCount) break;
-        light += u_LightColor[i].rgb * max(dot(n, u_LightDir[i].xyz), 0.0);
-    }
+    // All four slots with no early exit: the unused ones hold no colour, and a loop of constant
+    // length unrolls into straight code.
+    for (int i = 0; i < 4; ++i) light += u_LightColor[i].rgb * max(dot(n, u_LightDir[i].xyz), 0.0);
     vec4 base = texture(_MainTex, v_uv) * _Color * v_color;
     fragColor = vec4(base.rgb * light, base.a);
 }

@@ -840,6 +840,7 @@ void RenderPipeline::DrawCamera(Camera& cam, const Rect* clip) {
             break;
     }
 
+    // Fresh for each camera: the light slots past lightCount stay zero, and the shaders sum all four.
     FrameUniforms u;
     u.view = cam.worldToCameraMatrix();
     u.proj = cam.projectionMatrix();

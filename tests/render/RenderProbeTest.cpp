@@ -162,6 +162,43 @@ TEST_F(RenderProbe, TheGlobeTextureFacesTheCameraTheRightWayRound) {
     }
 }
 
+// The surfaces' shaders go through all four light slots every time: a light that goes out
+// must leave its slot with nothing in it, or the side it lit stays lit (and the city lights
+// there stay off). One light from the left, a second from the right that comes and goes.
+TEST_F(RenderProbe, ALightThatGoesOutLeavesTheSideItLitAsBefore) {
+    RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+    MakeCamera(Vector3(0, 0, -30), CameraClearFlags::SolidColor);
+    auto shining = [&](const char* name, float turnY) {
+        auto* go = tw.world().CreateObject(name);
+        go->transform().localRotation = Quaternion::Euler(0, turnY, 0);
+        go->AddComponent<Light>();
+        return go;
+    };
+    shining("from the left", 90);  // along +X: onto the side facing -X, the left of the screen
+    auto* earth = tw.world().CreateObject("Earth");
+    earth->AddComponent<MeshRenderer>()->mesh = Mesh::Builtin("sphere:10");
+    const Vector3 left(kW / 2 - 50, kH / 2, 0), right(kW / 2 + 50, kH / 2, 0);
+    for (const char* shader : {"Globe/Far", "Globe", "Standard"}) {
+        SCOPED_TRACE(shader);
+        auto mat = std::make_shared<Material>(shader);
+        mat->SetTexture("_NightMap", Texture::Load("textures/render_check_globe.png"));
+        mat->SetColor("_NightColor", Color(1, 1, 1, 1));
+        earth->GetComponent<MeshRenderer>()->SetSharedMaterial(mat);
+        const Image before = Draw();
+        auto* second = shining("from the right", -90);
+        const Image both = Draw();
+        // Mirrored lights: the right lit as the left is.
+        EXPECT_TRUE(Near(At(both, right), At(both, left), 8)) << "the second light reaches the right";
+        EXPECT_FALSE(Near(At(before, right), At(both, right), 30)) << "the right was dark before";
+        second->SetActive(false);
+        const Image after = Draw();
+        EXPECT_TRUE(Near(At(after, right), At(before, right), 2)) << "the right as it was";
+        EXPECT_TRUE(Near(At(after, left), At(before, left), 2)) << "the left as it was";
+        tw.world().Destroy(second);
+        tw.Step();
+    }
+}
+
 TEST_F(RenderProbe, SpritesDrawInSortingOrderWhateverTheirDistance) {
     MakeCamera(Vector3(0, 0, -10), CameraClearFlags::SolidColor);
     auto atlas = SpriteAtlas::Find("renderCheck");

@@ -10,10 +10,8 @@ uniform float _NightSoftness;
 vec3 NightLights(vec3 color, vec3 n, vec2 uv) {
     if (_NightColor.a <= 0.0) return color;
     float lit = -1.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i >= u_LightCount) break;
-        lit = max(lit, dot(n, u_LightDir[i].xyz));
-    }
+    // All four slots, an unused one chosen away rather than left by a `break` (see SurfaceLight).
+    for (int i = 0; i < 4; ++i) lit = max(lit, i < u_LightCount ? dot(n, u_LightDir[i].xyz) : -1.0);
     float dark = 1.0 - smoothstep(-_NightSoftness, _NightSoftness * 0.2, lit);
     vec3 lights = texture(_NightMap, uv).rgb * _NightColor.rgb;
     float glow = max(lights.r, max(lights.g, lights.b));

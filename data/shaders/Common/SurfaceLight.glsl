@@ -6,11 +6,14 @@ uniform vec4 u_LightColor[4];
 uniform vec4 u_Ambient;
 uniform vec3 u_CameraPos;
 
+// The loops run over all four slots with no early exit: the slots past u_LightCount hold no
+// colour, so they add nothing, and a loop of constant length unrolls into straight code where a
+// `break` on a uniform keeps a software rasterizer's lanes under a mask for every slot anyway.
+
 // The light reaching a surface of normal `n`: the ambient plus every light's Lambert term.
 vec3 SurfaceLight(vec3 n) {
     vec3 light = u_Ambient.rgb;
     for (int i = 0; i < 4; ++i) {
-        if (i >= u_LightCount) break;
         light += u_LightColor[i].rgb * max(dot(n, u_LightDir[i].xyz), 0.0);
     }
     return light;
@@ -21,7 +24,6 @@ vec3 WaterGlint(vec3 n, float water) {
     vec3 view = normalize(u_CameraPos - v_world);
     vec3 glint = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
-        if (i >= u_LightCount) break;
         vec3 l = u_LightDir[i].xyz;
         glint += u_LightColor[i].rgb * water * 0.35 * pow(max(dot(reflect(-l, n), view), 0.0), 24.0);
     }

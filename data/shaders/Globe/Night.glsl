@@ -19,10 +19,9 @@ out vec4 fragColor;
 void main() {
     vec3 n = normalize(v_normal);
     float lit = -1.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i >= u_LightCount) break;
-        lit = max(lit, dot(n, u_LightDir[i].xyz));
-    }
+    // All four slots, an unused one chosen away rather than left by a `break`: a loop of
+    // constant length unrolls into straight code.
+    for (int i = 0; i < 4; ++i) lit = max(lit, i < u_LightCount ? dot(n, u_LightDir[i].xyz) : -1.0);
     float dark = 1.0 - smoothstep(-_Softness, _Softness * 0.2, lit);
     vec3 lights = texture(_BaseMap, v_uv).rgb * _Color.rgb;
     float glow = max(lights.r, max(lights.g, lights.b));
