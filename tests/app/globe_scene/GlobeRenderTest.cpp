@@ -227,6 +227,12 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
         }
         ASSERT_TRUE(mm->loadDone) << tw.log().Joined();
         for (int i = 0; i < 10; ++i) step();
+        // The workers' last variants (those no first frame draws) may still be compiling.
+        for (int i = 0; i < 3000 && pipeline->device().warmingInBackground(); ++i) {
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(pipeline->device().warmingInBackground());
         ASSERT_NE(mm->FindCountry("zhongguo"), nullptr);
         EXPECT_EQ(inGlobe, 0) << "a program the splash's list misses was built in the globe's frames";
         // Drawn on the warm-up's own threads, or here where shared contexts are missing; the
