@@ -83,6 +83,14 @@ public:
     // decode, or a worker has finished it. A picture streamed in while the view runs is drawn
     // only from then on, so that the main thread never waits for a decode.
     bool decodeReady() const;
+    // Large decodes on the workers share a budget of bytes held at their height (see
+    // Texture.cpp): `budget`, the most `peak` of them held running together since the engine
+    // started, and `large`, how many large decodes ran.
+    struct DecodeLoad {
+        size_t budget = 0, peak = 0;
+        int large = 0;
+    };
+    static DecodeLoad DecodeLoadSoFar();
     static std::shared_ptr<Texture> FromImage(Image image, std::string name = {});
     // A path relative to the packaged data folder (or absolute), decoded once and shared
     // while anything holds it. Null with an error line when it cannot be read.
