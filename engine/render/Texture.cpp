@@ -277,9 +277,11 @@ namespace {
 // own buffer beside the bottom-up copy it is turned into, or the decoder's working buffers
 // beside its output), for the tens of milliseconds the decode takes. Those heights of the
 // globe's first pictures, decoded side by side behind the splash while the programs build on
-// their own threads, were the start's peak of memory. So large decodes share a budget: one
-// starts while the ones running leave it room (the first always does, whatever its size), in
-// the order they were asked for; small ones run beside them at once.
+// their own threads, were the start's peak of memory. So while the budget is on (as long as
+// those threads build), large decodes share it: one starts while the ones running leave it
+// room (the first always does, whatever its size), in the order they were asked for; small
+// ones run beside them at once. Otherwise (streamed tiles, marker pages) every worker takes
+// the next job, so that nothing shown later waits in a queue of large ones.
 class DecodeWorkers {
 public:
     // Bytes of decoding height the large decodes running together may hold.
@@ -317,6 +319,7 @@ private:
     // The next job that may start: any small one, or the first large one when the budget has
     // room for it (large ones never pass each other, so none waits for ever).
     std::deque<Job>::iterator Next() {
+        if (!_budgeted) return _jobs.begin();
         bool largeSeen = false;
         for (auto it = _jobs.begin(); it != _jobs.end(); ++it) {
             if (it->height == 0) return it;
@@ -342,6 +345,7 @@ private:
                 if (next == _jobs.end()) return;
                 job = std::move(*next);
                 _jobs.erase(next);
+                if (!_budgeted) job.height = 0;
                 _inFlight += job.height;
                 _peak = std::max(_peak, _inFlight);
                 if (job.height > 0) ++_large;
@@ -362,9 +366,18 @@ private:
     std::vector<std::thread> _threads;
     size_t _inFlight = 0, _peak = 0;
     int _large = 0;
+    bool _budgeted = false;
     bool _stopping = false;
 
 public:
+    void Budget(bool on) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_budgeted == on) return;
+            _budgeted = on;
+        }
+        _wake.notify_all();
+    }
     Texture::DecodeLoad Load() {
         std::lock_guard lock(_mutex);
         return {kBudget, _peak, _large};
@@ -476,6 +489,10 @@ void Texture::DecodeInBackground() {
         [pending, encoded = _encoded] { DecodeOnWorker(pending, *encoded); },
         DecodeHeight(_width, _height, pending->channels));
     _decode = std::move(pending);
+}
+
+void Texture::BudgetLargeDecodes(bool on) {
+    Engine::Current().Service<DecodeWorkers>().Budget(on);
 }
 
 Texture::DecodeLoad Texture::DecodeLoadSoFar() {

@@ -126,6 +126,7 @@ TEST(Texture, LargeDecodesShareABudgetAndEachStillDecodes) {
         img.SetPixel(0, 0, Color32(tag, 1, 2, 3));
         return img.EncodePng();
     };
+    Texture::BudgetLargeDecodes(true);
     const size_t budget = Texture::DecodeLoadSoFar().budget;
     ASSERT_GT(budget, 0u);
     // Each one holds half the budget at its height: at most two can run together.
