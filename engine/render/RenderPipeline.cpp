@@ -381,6 +381,8 @@ void RenderPipeline::RemoveFrameStartHook(int id) {
 
 void RenderPipeline::Frame() {
     _device->BeginFrame();
+    // Large picture decodes take turns while the warm-up threads compile (see Texture.cpp).
+    Texture::BudgetLargeDecodes(_device->warmingInBackground());
     for (size_t i = 0; i < _frameStartHooks.size(); ++i)
         if (_frameStartHooks[i].second) _frameStartHooks[i].second();
     uint64_t sig = Signature();

@@ -272,8 +272,23 @@ struct PendingDecode {
 namespace {
 // A few threads that decode pictures. Owned by the engine: its end runs what is queued and
 // joins them, so no decode outlives the engine and every waiting texture gets its answer.
+//
+// A large picture's decode holds about twice its decoded size at its height (the decoder's
+// own buffer beside the bottom-up copy it is turned into, or the decoder's working buffers
+// beside its output), for the tens of milliseconds the decode takes. Those heights of the
+// globe's first pictures, decoded side by side behind the splash while the programs build on
+// their own threads, were the start's peak of memory. So while the budget is on (as long as
+// those threads build), large decodes share it: one starts while the ones running leave it
+// room (the first always does, whatever its size), in the order they were asked for; small
+// ones run beside them at once. Otherwise (streamed tiles, marker pages) every worker takes
+// the next job, so that nothing shown later waits in a queue of large ones.
 class DecodeWorkers {
 public:
+    // Bytes of decoding height the large decodes running together may hold.
+    static constexpr size_t kBudget = size_t(16) << 20;
+    // A decode whose height is below this runs outside the budget.
+    static constexpr size_t kLarge = size_t(1) << 20;
+
     DecodeWorkers() {
         const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
         for (unsigned i = 0; i < n; ++i) _threads.emplace_back([this] { Work(); });
@@ -286,34 +301,93 @@ public:
         _wake.notify_all();
         for (auto& t : _threads) t.join();
     }
-    void Post(std::function<void()> job) {
+    // `height`: the bytes the job holds at its height (0 when small or not known).
+    void Post(std::function<void()> job, size_t height = 0) {
         {
             std::lock_guard lock(_mutex);
-            _jobs.push_back(std::move(job));
+            _jobs.push_back({std::move(job), height >= kLarge ? height : 0});
         }
         _wake.notify_one();
     }
 
 private:
+    struct Job {
+        std::function<void()> run;
+        size_t height = 0;  // counted against the budget; 0 for a small job
+    };
+
+    // The next job that may start: any small one, or the first large one when the budget has
+    // room for it (large ones never pass each other, so none waits for ever).
+    std::deque<Job>::iterator Next() {
+        if (!_budgeted) return _jobs.begin();
+        bool largeSeen = false;
+        for (auto it = _jobs.begin(); it != _jobs.end(); ++it) {
+            if (it->height == 0) return it;
+            if (largeSeen) continue;
+            largeSeen = true;
+            if (_inFlight == 0 || _inFlight + it->height <= kBudget) return it;
+        }
+        return _jobs.end();
+    }
+
     void Work() {
         for (;;) {
-            std::function<void()> job;
+            Job job;
             {
                 std::unique_lock lock(_mutex);
-                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-                if (_jobs.empty()) return;
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
+                auto next = _jobs.end();
+                _wake.wait(lock, [&] {
+                    next = _jobs.end();
+                    if (_jobs.empty()) return _stopping;
+                    next = Next();
+                    return next != _jobs.end();
+                });
+                if (next == _jobs.end()) return;
+                job = std::move(*next);
+                _jobs.erase(next);
+                if (!_budgeted) job.height = 0;
+                _inFlight += job.height;
+                _peak = std::max(_peak, _inFlight);
+                if (job.height > 0) ++_large;
             }
-            job();
+            job.run();
+            if (job.height > 0) {
+                {
+                    std::lock_guard lock(_mutex);
+                    _inFlight -= job.height;
+                }
+                _wake.notify_all();
+            }
         }
     }
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::deque<std::function<void()>> _jobs;
+    std::deque<Job> _jobs;
     std::vector<std::thread> _threads;
+    size_t _inFlight = 0, _peak = 0;
+    int _large = 0;
+    bool _budgeted = false;
     bool _stopping = false;
+
+public:
+    void Budget(bool on) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_budgeted == on) return;
+            _budgeted = on;
+        }
+        _wake.notify_all();
+    }
+    Texture::DecodeLoad Load() {
+        std::lock_guard lock(_mutex);
+        return {kBudget, _peak, _large};
+    }
 };
+
+// The bytes a decode of a w x h picture to `channels` bytes a pixel holds at its height.
+size_t DecodeHeight(int w, int h, int channels) {
+    return w > 0 && h > 0 ? size_t(w) * size_t(h) * size_t(channels) * 2 : 0;
+}
 
 // The chain is built with the decode: a mipmap upload then costs the main thread no more than
 // the picture's own, where glGenerateMipmap under a software driver costs it about as much again.
@@ -412,8 +486,17 @@ void Texture::DecodeInBackground() {
     pending->channels = DecodeChannels(_format);
     pending->format = _format;
     Engine::Current().Service<DecodeWorkers>().Post(
-        [pending, encoded = _encoded] { DecodeOnWorker(pending, *encoded); });
+        [pending, encoded = _encoded] { DecodeOnWorker(pending, *encoded); },
+        DecodeHeight(_width, _height, pending->channels));
     _decode = std::move(pending);
+}
+
+void Texture::BudgetLargeDecodes(bool on) {
+    Engine::Current().Service<DecodeWorkers>().Budget(on);
+}
+
+Texture::DecodeLoad Texture::DecodeLoadSoFar() {
+    return Engine::Current().Service<DecodeWorkers>().Load();
 }
 
 bool Texture::decodeReady() const {
@@ -470,14 +553,16 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     auto pending = std::make_shared<PendingDecode>();
     pending->channels = DecodeChannels(t->format());
     pending->format = t->format();
-    Engine::Current().Service<DecodeWorkers>().Post([pending, path] {
-        std::vector<uint8_t> bytes;
-        if (!ReadAll(path, bytes, pending->error)) return Finish(*pending, false);
-        const bool ok =
-            DecodeAs(bytes, pending->channels, pending->width, pending->height, pending->pixels, pending->error);
-        if (!ok) pending->error = path + ": " + pending->error;
-        Finish(*pending, ok);
-    });
+    Engine::Current().Service<DecodeWorkers>().Post(
+        [pending, path] {
+            std::vector<uint8_t> bytes;
+            if (!ReadAll(path, bytes, pending->error)) return Finish(*pending, false);
+            const bool ok =
+                DecodeAs(bytes, pending->channels, pending->width, pending->height, pending->pixels, pending->error);
+            if (!ok) pending->error = path + ": " + pending->error;
+            Finish(*pending, ok);
+        },
+        DecodeHeight(w, h, pending->channels));
     t->_decode = std::move(pending);
     t->_decodePending = true;
     return t;

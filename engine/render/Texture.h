@@ -83,6 +83,17 @@ public:
     // decode, or a worker has finished it. A picture streamed in while the view runs is drawn
     // only from then on, so that the main thread never waits for a decode.
     bool decodeReady() const;
+    // While `on`, large decodes on the workers share a budget of bytes held at their height
+    // (see Texture.cpp); the render pipeline turns it on while the programs are still being
+    // built on warm-up threads, whose compilers' memory the decodes would otherwise stack on.
+    static void BudgetLargeDecodes(bool on);
+    // `budget`, the most `peak` bytes of height held by budgeted decodes running together since
+    // the engine started, and `large`, how many large decodes ran under the budget.
+    struct DecodeLoad {
+        size_t budget = 0, peak = 0;
+        int large = 0;
+    };
+    static DecodeLoad DecodeLoadSoFar();
     static std::shared_ptr<Texture> FromImage(Image image, std::string name = {});
     // A path relative to the packaged data folder (or absolute), decoded once and shared
     // while anything holds it. Null with an error line when it cannot be read.

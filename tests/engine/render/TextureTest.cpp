@@ -2,6 +2,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -112,6 +113,48 @@ TEST(Texture, AsyncDecodeBringsThePictureAndItsMipChainFromTheWorkers) {
     EXPECT_FALSE(broken->ReloadPixels());
     EXPECT_EQ(broken->GetPixel(0, 0), Color32(0, 0, 0, 255));
     EXPECT_TRUE(log.ContainsError("cut.png"));
+}
+
+// Large pictures posted together decode within the workers' budget of bytes held at their
+// height (the start's pictures would otherwise stack their decoders' buffers), each one
+// still decodes, and one larger than the whole budget runs by itself rather than never.
+TEST(Texture, LargeDecodesShareABudgetAndEachStillDecodes) {
+    // Busy pictures, so that a decode takes long enough for the workers to overlap.
+    auto picture = [](int w, int h, uint8_t tag) {
+        Image img(w, h);
+        for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = uint8_t((i * 2654435761u) >> 13);
+        img.SetPixel(0, 0, Color32(tag, 1, 2, 3));
+        return img.EncodePng();
+    };
+    Texture::BudgetLargeDecodes(true);
+    const size_t budget = Texture::DecodeLoadSoFar().budget;
+    ASSERT_GT(budget, 0u);
+    // Each one holds half the budget at its height: at most two can run together.
+    const int side = int(std::sqrt(double(budget) / 4.0 / 2.0 / 2.0));
+    // Encoded first, then posted all at once.
+    std::vector<std::vector<uint8_t>> encoded;
+    for (uint8_t i = 0; i < 6; ++i) encoded.push_back(picture(side, side, i));
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (auto& png : encoded) textures.push_back(Texture::FromEncodedBytesAsync(std::move(png), "large"));
+    for (uint8_t i = 0; i < 6; ++i) {
+        ASSERT_TRUE(textures[i]);
+        EXPECT_EQ(textures[i]->GetPixel(0, 0), Color32(i, 1, 2, 3));
+    }
+    Texture::DecodeLoad load = Texture::DecodeLoadSoFar();
+    EXPECT_EQ(load.large, 6);
+    EXPECT_GE(load.peak, size_t(side) * size_t(side) * 8);
+    EXPECT_LE(load.peak, budget) << "large decodes ran together beyond the budget";
+
+    // Over the budget by itself, with a small picture behind it: both come.
+    std::vector<uint8_t> hugePng = picture(2 * side, 2 * side, 7), smallPng = picture(8, 8, 8);
+    auto huge = Texture::FromEncodedBytesAsync(std::move(hugePng), "huge");
+    auto small = Texture::FromEncodedBytesAsync(std::move(smallPng), "small");
+    ASSERT_TRUE(huge && small);
+    EXPECT_EQ(small->GetPixel(0, 0), Color32(8, 1, 2, 3));
+    EXPECT_EQ(huge->GetPixel(0, 0), Color32(7, 1, 2, 3));
+    load = Texture::DecodeLoadSoFar();
+    EXPECT_EQ(load.large, 7);
+    EXPECT_EQ(load.peak, size_t(2 * side) * size_t(2 * side) * 8);
 }
 
 TEST(Texture, MipChainsEndAtOnePixelWhateverTheShape) {
