@@ -2,6 +2,17 @@
 // "_MainTex" blended towards the near picture "_SecondTex" by "_blend") and "Globe/Far" (the far
 // picture alone, while no near picture shows). A software rasterizer reads every texture a
 // shader names, whichever way its branches go: the far view does not pay for the near picture.
+// The same properties for both, so that a material switches between the two freely.
+#pragma queue Geometry
+#pragma property _MainTex white
+#pragma property _SecondTex white
+#pragma property _MaskMap black
+#pragma property _blend 0
+#pragma property _Color (1,1,1,1)
+#pragma property _NightMap black
+#pragma property _NightColor (1,0.86,0.6,0)
+#pragma property _NightSoftness 0.15
+
 #include "Common/SurfaceVertex.glsl"
 
 #ifdef FRAGMENT
