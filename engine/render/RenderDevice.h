@@ -81,11 +81,16 @@ struct DeviceStats {
     // texture kinds: what a software rasterizer compiles code for at the draw (see GLDevice).
     int programVariants = 0;
     // Variants drawn for this device by warm-up threads (WarmInBackground), whose code the
-    // driver keeps for this device's first draws.
+    // driver keeps for this device's first draws. Over the device's life, not a frame's: the
+    // frame that takes the workers' results resets the other counts after taking them.
     int programVariantsWarmedElsewhere = 0;
     // Pixels the screen's samples were resolved onto the surface for (presents and read-backs).
     int64_t resolvedPixels = 0;
-    void Reset() { *this = DeviceStats(); }
+    void Reset() {
+        const int warmed = programVariantsWarmedElsewhere;
+        *this = DeviceStats();
+        programVariantsWarmedElsewhere = warmed;
+    }
 };
 
 // A program and one way it is drawn, for warm-up draws on other threads.

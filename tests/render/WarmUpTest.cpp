@@ -67,15 +67,15 @@ protected:
         return mr;
     }
 
-    // Steps frames, adding up the device's per-frame counts, until the warm-up's results are in.
+    // Steps frames, adding up the device's per-frame count of new variants, until the warm-up's
+    // results are in; then the count the workers drew (kept over the device's life).
     void StepUntilWarm(int& variants, int& warmedElsewhere) {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 2000 && pipeline->device().warmingInBackground(); ++i) {
             tw.Step();
             variants += pipeline->device().stats.programVariants;
-            warmedElsewhere += pipeline->device().stats.programVariantsWarmedElsewhere;
-            if (!pipeline->device().warmingInBackground()) return;
         }
-        ADD_FAILURE() << "the warm-up never ended";
+        EXPECT_FALSE(pipeline->device().warmingInBackground()) << "the warm-up never ended";
+        warmedElsewhere = pipeline->device().stats.programVariantsWarmedElsewhere;
     }
 
     Image Read() {

@@ -203,7 +203,6 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
             tw.Step();
             (before ? inGlobe : behindSplash) += pipeline->device().stats.programBuilds;
             (before ? variantsInGlobe : variantsBehindSplash) += pipeline->device().stats.programVariants;
-            warmedElsewhere += pipeline->device().stats.programVariantsWarmedElsewhere;
             if (!before || !pipeline->lastFrameDrawn()) return;
             if (covered) {
                 ++framesUnderCover;
@@ -233,6 +232,7 @@ TEST(GlobeRender, TheSplashBuildsEveryProgramTheGlobeDrawsWith) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(pipeline->device().warmingInBackground());
+        warmedElsewhere = pipeline->device().stats.programVariantsWarmedElsewhere;
         ASSERT_NE(mm->FindCountry("zhongguo"), nullptr);
         EXPECT_EQ(inGlobe, 0) << "a program the splash's list misses was built in the globe's frames";
         // Drawn on the warm-up's own threads, or here where shared contexts are missing; the
