@@ -212,18 +212,26 @@ TEST(Viewer, SidebarNarrationStepsSeeksAndReportsListening) {
 
     // Next wraps to the first; what played of the last one is reported in whole seconds.
     b.Frames(100);  // 1.67 s
+    // The narration of a step plays once it has arrived; until then the last one plays on.
+    auto stepped = [&](const std::shared_ptr<engine::AudioClip>& before) {
+        return b.StepUntil(
+            [&] { return b.Narration().clip != before && b.Narration().IsPlaying() && b.Narration().GetTime() > 0.2f; },
+            600);
+    };
+    std::shared_ptr<engine::AudioClip> before = b.Narration().clip;
     ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/NextBtn"));
     ASSERT_TRUE(b.StepUntil([&] { return service.Count() == 1; }, 300));
     EXPECT_EQ(service.Take(), (std::vector<Record>{{featured.back().explainId, 1, 0}}));
     EXPECT_EQ(b.side->key, featured.front().name);
     EXPECT_EQ(b.Text(std::string(kSide) + "/NameTex"), featured.front().name);
     // Previous from the first wraps back to the last.
-    ASSERT_TRUE(b.StepUntil([&] { return b.Narration().IsPlaying() && b.Narration().GetTime() > 0.2f; }, 600));
+    ASSERT_TRUE(stepped(before));
+    before = b.Narration().clip;
     ASSERT_TRUE(b.tw->Tap(std::string(kSide) + "/UpperBtn"));
     EXPECT_EQ(b.side->key, featured.back().name);
     ASSERT_TRUE(b.StepUntil([&] { return service.Count() == 1; }, 300));
     EXPECT_EQ(service.Take()[0].explainId, featured.front().explainId);
-    ASSERT_TRUE(b.StepUntil([&] { return b.Narration().IsPlaying() && b.Narration().GetTime() > 0.2f; }, 600));
+    ASSERT_TRUE(stepped(before));
 
     // Seek: a tap on the bar's middle plays from half the clip, times shown whole. The clip
     // streams in: its length is known once the whole of it has arrived.
