@@ -1048,46 +1048,46 @@ private:
         for (const auto& [name, kind] : variant.samplers) mat.SetTexture(std::string(name), StandIn(kind));
         const Vector3 corners[3] = {{-1, -1, 0.5f}, {3, -1, 0.5f}, {-1, 3, 0.5f}};
         if (!draw) {
+            _noteOnly = true;
             Use(mat, nullptr, variant.vertices);
-            _coldWhat.clear();
-        }
-        switch (draw ? variant.vertices : VertexInput(255)) {
-            case VertexInput::Mesh:
-                if (!_warmMesh) {
-                    _warmMesh = std::make_shared<Mesh>();
-                    _warmMesh->vertices.assign(corners, corners + 3);
-                    _warmMesh->normals.assign(3, Vector3(0, 0, -1));
-                    _warmMesh->uv.assign(3, Vector2(0.5f, 0.5f));
-                    _warmMesh->indices = {0, 1, 2};
+            _noteOnly = false;
+        } else {
+            switch (variant.vertices) {
+                case VertexInput::Mesh:
+                    if (!_warmMesh) {
+                        _warmMesh = std::make_shared<Mesh>();
+                        _warmMesh->vertices.assign(corners, corners + 3);
+                        _warmMesh->normals.assign(3, Vector3(0, 0, -1));
+                        _warmMesh->uv.assign(3, Vector2(0.5f, 0.5f));
+                        _warmMesh->indices = {0, 1, 2};
+                    }
+                    DrawMesh(*_warmMesh, 0, mat, Matrix4x4::identity());
+                    break;
+                case VertexInput::Batches: {
+                    std::vector<BatchVertex> v;
+                    for (const Vector3& c : corners) v.push_back({c, {0.5f, 0.5f}, Color32(255, 255, 255, 255)});
+                    UploadDynamic(v, {0, 1, 2});
+                    DrawDynamic(0, 3, mat, nullptr);
+                    break;
                 }
-                DrawMesh(*_warmMesh, 0, mat, Matrix4x4::identity());
-                break;
-            case VertexInput::Batches: {
-                std::vector<BatchVertex> v;
-                for (const Vector3& c : corners) v.push_back({c, {0.5f, 0.5f}, Color32(255, 255, 255, 255)});
-                UploadDynamic(v, {0, 1, 2});
-                DrawDynamic(0, 3, mat, nullptr);
-                break;
+                case VertexInput::Outline:
+                    if (Program* p = Use(mat, nullptr, VertexInput::Outline)) {
+                        SetModel(*p, Matrix4x4::identity());
+                        std::vector<MeshVertex> v;
+                        for (const Vector3& c : corners) v.push_back({c, {0, 0, -1}, {0, 0}, {255, 255, 255, 255}});
+                        UploadOutline(v);
+                        glDrawArrays(GL_TRIANGLES, 0, 3);
+                        Drawn();
+                    }
+                    break;
+                case VertexInput::FullScreen:
+                    if (Use(mat, nullptr, VertexInput::FullScreen)) {
+                        glBindVertexArray(_emptyVao);
+                        glDrawArrays(GL_TRIANGLES, 0, 3);
+                        Drawn();
+                    }
+                    break;
             }
-            case VertexInput::Outline:
-                if (Program* p = Use(mat, nullptr, VertexInput::Outline)) {
-                    SetModel(*p, Matrix4x4::identity());
-                    std::vector<MeshVertex> v;
-                    for (const Vector3& c : corners) v.push_back({c, {0, 0, -1}, {0, 0}, {255, 255, 255, 255}});
-                    UploadOutline(v);
-                    glDrawArrays(GL_TRIANGLES, 0, 3);
-                    Drawn();
-                }
-                break;
-            case VertexInput::FullScreen:
-                if (Use(mat, nullptr, VertexInput::FullScreen)) {
-                    glBindVertexArray(_emptyVao);
-                    glDrawArrays(GL_TRIANGLES, 0, 3);
-                    Drawn();
-                }
-                break;
-            default:
-                break;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         SetViewport(vp[0], vp[1], vp[2], vp[3]);
@@ -1250,9 +1250,7 @@ private:
     }
 
     void NoteWarmed(const BackgroundWarm& job, const std::vector<size_t>& which) {
-        _noteOnly = true;
         for (size_t i : which) WarmWith(job.items[i].shader, job.items[i].variant, false);
-        _noteOnly = false;
     }
 
     // Once every worker is done: joins them and notes what is left.
